@@ -1,0 +1,150 @@
+#include "catalogue/catalogue.h"
+
+#include <cstddef>
+
+#include "catalogue/settings.h"
+
+namespace catalogue {
+namespace {
+
+constexpr bool same_text(std::string_view a, std::string_view b) { return a == b; }
+
+constexpr const group_row* find_group(std::string_view group) {
+  for (const group_row& row : group_rows)
+    if (same_text(row.group, group)) return &row;
+  return nullptr;
+}
+
+constexpr std::size_t actors_in(std::string_view group) {
+  std::size_t count = 0;
+  for (const actor_row& row : actor_rows)
+    if (row.group == group) ++count;
+  return count;
+}
+
+template <typename Row, std::size_t N>
+constexpr bool keys_unique(const Row (&rows)[N], std::string_view Row::*key) {
+  for (std::size_t i = 0; i < N; ++i)
+    for (std::size_t j = i + 1; j < N; ++j)
+      if (rows[i].*key == rows[j].*key) return false;
+  return true;
+}
+
+constexpr bool every_actor_has_a_group() {
+  for (const actor_row& row : actor_rows)
+    if (find_group(row.group) == nullptr) return false;
+  return true;
+}
+
+constexpr bool no_upper_case(std::string_view text) {
+  for (const char c : text)
+    if (c >= 'A' && c <= 'Z') return false;
+  return true;
+}
+
+constexpr bool keys_lower_case() {
+  for (const group_row& row : group_rows)
+    if (!no_upper_case(row.group)) return false;
+  for (const actor_row& row : actor_rows)
+    if (!no_upper_case(row.actor)) return false;
+  for (const link_row& row : link_rows)
+    if (!no_upper_case(row.actor)) return false;
+  return true;
+}
+
+// Misspellings of the base library that the build rejects must never become rows.
+constexpr bool no_misspelled_rows() {
+  for (const actor_row& row : actor_rows)
+    if (row.actor == "tarvo_text_io" || row.actor == "tarvo_text") return false;
+  return true;
+}
+
+// Actors per group, largest first: the shape the site's course has.
+constexpr bool group_sizes_match() {
+  constexpr std::size_t expected[] = {14, 10, 5, 4, 2, 2, 1, 1, 1, 1, 0, 0};
+  std::size_t counts[std::size(group_rows)] = {};
+  for (std::size_t i = 0; i < std::size(group_rows); ++i) counts[i] = actors_in(group_rows[i].group);
+  for (std::size_t i = 0; i < std::size(counts); ++i)  // selection sort, descending
+    for (std::size_t j = i + 1; j < std::size(counts); ++j)
+      if (counts[j] > counts[i]) {
+        const std::size_t t = counts[i];
+        counts[i] = counts[j];
+        counts[j] = t;
+      }
+  for (std::size_t i = 0; i < std::size(counts); ++i)
+    if (counts[i] != expected[i]) return false;
+  return true;
+}
+
+constexpr std::size_t actors_named_like_their_group() {
+  std::size_t count = 0;
+  for (const actor_row& row : actor_rows)
+    if (row.actor == row.group) ++count;
+  return count;
+}
+
+constexpr std::size_t dirs_without_final_slash() {
+  std::size_t count = base_dir_name.back() == '/' ? 0 : 1;
+  for (const group_row& row : group_rows)
+    if (!row.own_dir.empty() && row.own_dir.back() != '/') ++count;
+  return count;
+}
+
+static_assert(std::size(group_rows) == 12);
+static_assert(group_sizes_match());
+static_assert(actors_named_like_their_group() == 5);
+static_assert(dirs_without_final_slash() == 2);
+static_assert(std::size(actor_rows) == 41);
+static_assert(std::size(link_rows) == 1);
+static_assert(keys_unique(group_rows, &group_row::group));
+static_assert(keys_unique(actor_rows, &actor_row::actor));
+static_assert(every_actor_has_a_group());
+static_assert(keys_lower_case());
+static_assert(no_misspelled_rows());
+static_assert(actors_in("tarvo") == 14);
+static_assert(find_group("tarvo") != nullptr && find_group("tarvo")->own_dir.empty());
+
+}  // namespace
+
+std::string ascii_lower(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lowered;
+}
+
+std::string library_dir(std::string_view name) {
+  std::string dir(sources_root);
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  dir += name;
+  return dir;
+}
+
+std::vector<std::string> default_dirs() { return {library_dir(base_dir_name)}; }
+
+std::optional<std::vector<std::string>> group_dirs(std::string_view group) {
+  const group_row* row = find_group(group);
+  if (row == nullptr) return std::nullopt;
+  if (row->own_dir.empty()) return default_dirs();
+  return std::vector<std::string>{library_dir(row->own_dir), library_dir(base_dir_name)};
+}
+
+std::vector<std::string> actor_dirs(std::string_view name) {
+  if (auto dirs = group_dirs(name)) return *dirs;
+  for (const actor_row& row : actor_rows)
+    if (row.actor == name) {
+      if (auto dirs = group_dirs(row.group)) return *dirs;
+      break;
+    }
+  return default_dirs();
+}
+
+std::optional<std::string> actor_link_options(std::string_view name) {
+  const std::string lowered = ascii_lower(name);
+  for (const link_row& row : link_rows)
+    if (row.actor == lowered)
+      return std::string(row.libraries) + " \"" + library_dir(row.object_file) + "\"";
+  return std::nullopt;
+}
+
+}  // namespace catalogue

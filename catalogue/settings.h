@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+namespace catalogue {
+
+// Version text, shown in the banner and in the invocation error.
+inline constexpr std::string_view version = "0.82-mobile";
+
+// Parent directory of every library directory, used verbatim.
+extern const std::string_view sources_root;
+// Site script run between backquotes in the compile command; written for the shell.
+extern const std::string_view gtkada_config_script;
+// File the usage log is appended to.
+extern const std::string_view log_path;
+// Shared file that collects incident reports.
+extern const std::string_view incident_file;
+
+// Whether structural faults are reported and end the run (true) or only end the scan.
+extern bool checks_enabled;
+
+// Prints the banner "This is orvik v<version>", flushes, and sets `checks_enabled`.
+void init_settings();
+
+}  // namespace catalogue

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace driver {
+
+// Runs `command` through /bin/sh as system(3) does, with orvik's standard streams,
+// after flushing standard output. Returns the shell's exit code, 255 when the shell
+// ended by a signal; throws catalogue::failure when no process could be started.
+int run_shell_command(const std::string& command);
+
+// Flushes both standard streams; the caller then returns `status` from main.
+int finish(int status);
+
+}  // namespace driver

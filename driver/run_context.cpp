@@ -1,0 +1,124 @@
+#include "driver/run_context.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace driver {
+namespace {
+
+constexpr std::array<std::string_view, 15> group_letters = {"Z", "A", "B", "C", "D", "E", "F", "G",
+                                                            "H", "I", "J", "K", "M", "N", "S"};
+
+// A real group file is a few bytes; reading stops here so a huge or endless file cannot stall start-up.
+constexpr std::size_t k_group_file_limit = 1 << 20;
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+// The second line of the file at `path` (without its line feed), or nothing.
+std::optional<std::string> second_line(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // no FIFO or device can hold start-up
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string line;
+  int line_ends = 0;
+  bool any_byte_after_first = false;
+  std::size_t total = 0;
+  char chunk[4096];
+  while (line_ends < 2 && total < k_group_file_limit) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    total += static_cast<std::size_t>(n);
+    for (ssize_t i = 0; i < n && line_ends < 2; ++i) {
+      if (chunk[i] == '\n') {
+        ++line_ends;
+        if (line_ends == 2) any_byte_after_first = true;
+      } else if (line_ends == 1) {
+        any_byte_after_first = true;
+        if (line.size() < 16) line += chunk[i];  // a longer line can never name a group
+      }
+    }
+  }
+  ::close(fd);
+  if (line_ends == 0 || !any_byte_after_first) return std::nullopt;
+  return line;
+}
+
+}  // namespace
+
+std::optional<std::string> trouve_groupe(std::string_view text) {
+  for (const std::string_view letter : group_letters)
+    if (same_ignoring_case(letter, text)) return std::string(letter);
+  return std::nullopt;
+}
+
+std::string read_groupe(const std::string& group_file) {
+  if (const auto line = second_line(group_file))
+    if (auto group = trouve_groupe(*line)) return *group;
+  return "Zinconnus";
+}
+
+std::optional<std::string> getlogin() {
+  if (const char* user = std::getenv("USER")) return std::string(user);
+  if (const char* name = ::getlogin()) return std::string(name);
+  if (const passwd* entry = ::getpwuid(::getuid()))
+    if (entry->pw_name != nullptr) return std::string(entry->pw_name);
+  return std::nullopt;
+}
+
+std::string where() {
+  std::string buffer(256, '\0');
+  while (true) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.c_str());
+    if (errno != ERANGE) return "(unknown)";
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::int64_t time_offset_of(std::int64_t now) { return now - 1195851500; }
+
+std::string date_stamp_of(std::int64_t now) {
+  const std::time_t t = static_cast<std::time_t>(now);
+  std::tm local{};
+  if (::localtime_r(&t, &local) == nullptr) return "";
+  char text[64];
+  std::snprintf(text, sizeof text, "%d-%02d-%02d--%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  return text;
+}
+
+run_context compute_run_context() {
+  run_context context;
+  const char* home = std::getenv("HOME");
+  context.home_dir = home != nullptr ? home : "~";
+  context.group_file = context.home_dir + "/.xdataz";
+  context.groupe = read_groupe(context.group_file);
+  context.uid = ::getuid();
+  context.uid_text = std::to_string(context.uid);
+  context.login = getlogin().value_or(context.uid_text);
+  context.log_write = open_log();
+  context.time_offset = time_offset_of(static_cast<std::int64_t>(std::time(nullptr)));
+  context.date_stamp = date_stamp_of(static_cast<std::int64_t>(std::time(nullptr)));  // a second reading
+  return context;
+}
+
+}  // namespace driver

@@ -1,0 +1,35 @@
+#include "driver/startup.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+
+#include "catalogue/settings.h"
+#include "driver/first_year.h"
+#include "driver/makefile_mode.h"
+#include "driver/process.h"
+#include "driver/run_context.h"
+
+namespace driver {
+namespace {
+
+// Any kind of entry counts, even a directory or a dangling link; a failing test counts as absent.
+bool makefile_present() {
+  struct stat st;
+  return ::lstat(std::string(makefile_name).c_str(), &st) == 0;
+}
+
+}  // namespace
+
+int run() {
+  catalogue::init_settings();
+  const run_context context = compute_run_context();
+  const std::string line = "\n[orvik] " + where() + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+  if (makefile_present()) return finish(ada2a_velda());
+  return finish(ada1a(context));
+}
+
+}  // namespace driver
