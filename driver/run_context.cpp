@@ -85,14 +85,16 @@ std::optional<std::string> getlogin() {
   return std::nullopt;
 }
 
-std::string where() {
+std::optional<std::string> current_directory() {
   std::string buffer(256, '\0');
-  while (true) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.c_str());
-    if (errno != ERANGE) return "(unknown)";
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return std::nullopt;
     buffer.resize(buffer.size() * 2);
   }
+  return std::string(buffer.c_str());
 }
+
+std::string where() { return current_directory().value_or("(unknown)"); }
 
 std::int64_t time_offset_of(std::int64_t now) { return now - 1195851500; }
 

@@ -36,6 +36,9 @@ std::string read_groupe(const std::string& group_file);
 // Login name: USER (even empty), then the terminal's login name, then the password entry; nothing if all fail.
 std::optional<std::string> getlogin();
 
+// Absolute path of the current directory as the system reports it, or nothing (errno tells why).
+std::optional<std::string> current_directory();
+
 // Absolute path of the current directory, or "(unknown)".
 std::string where();
 

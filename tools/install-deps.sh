@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what building, running or testing orvik needs and this machine lacks.
+# Usage: tools/install-deps.sh [run|test]   (Debian; apt-get as root, or through sudo)
+set -euo pipefail
+purpose=${1:-run}
+
+missing=()
+need() {  # need <command-or-file> <package>
+  if [[ $1 == /* ]]; then [[ -e $1 ]] || missing+=("$2")
+  else command -v "$1" >/dev/null 2>&1 || missing+=("$2"); fi
+}
+need cmake cmake
+need g++ g++
+need make make
+need gnatmake gnat
+if [[ $purpose == test ]]; then
+  need /usr/include/gtest/gtest.h libgtest-dev
+  need clang++ clang
+  need /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
+  need groff groff
+  need dpkg-deb dpkg-dev
+fi
+
+((${#missing[@]} == 0)) && exit 0
+echo "Installing: ${missing[*]}"
+sudo=()
+if ((EUID != 0)); then
+  command -v sudo >/dev/null 2>&1 || { echo "Please install as root: apt-get install ${missing[*]}" >&2; exit 1; }
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
