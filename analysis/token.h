@@ -29,6 +29,7 @@ struct source_position {
   std::int64_t line = 1;        // from 1
   std::int64_t line_start = 0;  // byte offset of the line's first byte
   std::int64_t offset = 0;      // byte offset of the position
+  bool operator==(const source_position&) const = default;
 };
 
 // Column shown in messages: bytes from the line's start, from 1.
