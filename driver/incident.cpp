@@ -43,9 +43,7 @@ std::string incident_line(std::string_view failure, std::string_view message) {
   return line;
 }
 
-void vrai_pb(std::string_view failure, std::string_view message) {
-  const std::string line = incident_line(failure, message);
-  const std::string path(catalogue::incident_file);
+void append_incident_line(const std::string& path, std::string_view line) {
   // Many students' processes report into one file: O_APPEND and a single write keep lines whole.
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) return;
@@ -54,6 +52,10 @@ void vrai_pb(std::string_view failure, std::string_view message) {
     written = ::write(fd, line.data(), line.size());
   } while (written < 0 && errno == EINTR);
   ::close(fd);
+}
+
+void vrai_pb(std::string_view failure, std::string_view message) {
+  append_incident_line(std::string(catalogue::incident_file), incident_line(failure, message));
 }
 
 }  // namespace driver

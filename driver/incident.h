@@ -12,6 +12,9 @@ std::string escape_incident_text(std::string_view text);
 // The incident line for `failure` and `message`: escaped "<message>  :  <failure>", then a line feed.
 std::string incident_line(std::string_view failure, std::string_view message);
 
+// Appends `line` to the file at `path` (created 0666 less umask) in one write; ignores every failure.
+void append_incident_line(const std::string& path, std::string_view line);
+
 // Appends the incident line to the shared incident file; never fails, shows nothing.
 void vrai_pb(std::string_view failure, std::string_view message);
 

@@ -17,9 +17,6 @@ namespace {
 constexpr std::array<std::string_view, 15> group_letters = {"Z", "A", "B", "C", "D", "E", "F", "G",
                                                             "H", "I", "J", "K", "M", "N", "S"};
 
-// A real group file is a few bytes; reading stops here so a huge or endless file cannot stall start-up.
-constexpr std::size_t k_group_file_limit = 1 << 20;
-
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool same_ignoring_case(std::string_view a, std::string_view b) {
@@ -41,13 +38,12 @@ std::optional<std::string> second_line(const std::string& path) {
   std::string line;
   int line_ends = 0;
   bool any_byte_after_first = false;
-  std::size_t total = 0;
-  char chunk[4096];
-  while (line_ends < 2 && total < k_group_file_limit) {
+  // However long the first line is, it is skipped, never stored: memory stays constant.
+  char chunk[65536];
+  while (line_ends < 2) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    total += static_cast<std::size_t>(n);
     for (ssize_t i = 0; i < n && line_ends < 2; ++i) {
       if (chunk[i] == '\n') {
         ++line_ends;

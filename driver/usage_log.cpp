@@ -13,15 +13,14 @@
 namespace driver {
 namespace {
 
-void append(int fd, std::string_view text) {
+void append(int fd, const std::string& path, std::string_view text) {
   // One write per entry: O_APPEND writes of concurrent builds then never interleave.
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       const int err = written < 0 ? errno : EIO;
-      vrai_pb(catalogue::sys_error_text(catalogue::log_path, err),
-              std::string("Le log dans ") + std::string(catalogue::log_path) + " a \xc3\xa9" "chou\xc3\xa9");
+      vrai_pb(catalogue::sys_error_text(path, err), "Le log dans " + path + " a \xc3\xa9" "chou\xc3\xa9");
       return;
     }
     text.remove_prefix(static_cast<std::size_t>(written));
@@ -30,15 +29,16 @@ void append(int fd, std::string_view text) {
 
 }  // namespace
 
-log_writer open_log() {
-  const std::string path(catalogue::log_path);
+log_writer open_log() { return open_log(std::string(catalogue::log_path)); }
+
+log_writer open_log(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) {
     vrai_pb(catalogue::sys_error_text(path, errno), "Impossible d'ouvrir " + path);
     return [](std::string_view) {};
   }
   // Kept open until the process ends.
-  return [fd](std::string_view text) { append(fd, text); };
+  return [fd, path](std::string_view text) { append(fd, path, text); };
 }
 
 void dlog(const log_writer& log_write, std::string_view text) {

@@ -14,6 +14,9 @@ using log_writer = std::function<void(std::string_view)>;
 // Opens the usage log for appending; on failure files an incident and returns a writer that drops its text.
 log_writer open_log();
 
+// Opens the usage log at `path` instead: appended to, created 0666 less umask, never truncated.
+log_writer open_log(const std::string& path);
+
 // Shows `text` and a line end on standard output, flushed, then logs `text` alone.
 void dlog(const log_writer& log_write, std::string_view text);
 
