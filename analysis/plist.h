@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <iterator>
 #include <memory>
 #include <utility>
 
@@ -42,16 +43,28 @@ class plist {
   // Forward iteration from the first element.
   class iterator {
    public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+
+    iterator() = default;
     explicit iterator(const cell* c) : cell_(c) {}
     const T& operator*() const { return cell_->head; }
     iterator& operator++() {
       cell_ = cell_->tail.get();
       return *this;
     }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++*this;
+      return old;
+    }
     bool operator==(const iterator& other) const { return cell_ == other.cell_; }
 
    private:
-    const cell* cell_;
+    const cell* cell_ = nullptr;
   };
   iterator begin() const { return iterator(first_.get()); }
   iterator end() const { return iterator(nullptr); }
