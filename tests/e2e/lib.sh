@@ -1,0 +1,119 @@
+# Helpers shared by the end-to-end tests; each test script sources this file.
+#
+# A script runs its cases one by one:
+#   begin_case "name"        fresh directory $case_dir (with a home directory $case_home)
+#   run_orvik ...            runs a program there with an environment built from scratch
+#   expect_status / expect_text / fail
+#   end_case                 removes the directory, or keeps it and prints its path on failure
+# and ends with finish_tests, whose status is that of the whole script.
+
+set -u
+
+: "${ORVIK_BIN:?ORVIK_BIN must name the orvik program}"
+
+e2e_name=$(basename "$0" .sh)
+e2e_root=$(mktemp -d "${TMPDIR:-/tmp}/orvik-e2e-$e2e_name.XXXXXX") || exit 1
+e2e_failures=0
+e2e_cases=0
+case_name=
+case_dir=
+case_home=
+case_failed=0
+status=
+
+# The PATH every run gets unless the case passes its own.
+e2e_path=/usr/local/bin:/usr/bin:/bin
+
+begin_case() {
+  case_name=$1
+  case_failed=0
+  e2e_cases=$((e2e_cases + 1))
+  case_dir=$(mktemp -d "$e2e_root/case$e2e_cases.XXXXXX") || exit 1
+  case_home=$case_dir/home
+  mkdir "$case_home"
+}
+
+fail() {
+  printf 'FAIL [%s]: %s\n' "$case_name" "$*" >&2
+  case_failed=1
+}
+
+end_case() {
+  if [ "$case_failed" -ne 0 ]; then
+    printf 'FAILED %s -- its directory is kept: %s\n' "$case_name" "$case_dir" >&2
+    e2e_failures=$((e2e_failures + 1))
+  else
+    printf 'ok %s\n' "$case_name"
+    rm -rf "$case_dir"
+  fi
+}
+
+finish_tests() {
+  if [ "$e2e_failures" -ne 0 ]; then
+    printf '%s: %d of %d cases failed; kept under %s\n' "$e2e_name" "$e2e_failures" "$e2e_cases" "$e2e_root" >&2
+    exit 1
+  fi
+  rm -rf "$e2e_root"
+  printf '%s: %d cases passed\n' "$e2e_name" "$e2e_cases"
+  exit 0
+}
+
+# run_orvik [--merged] DIR [NAME=VALUE ...] -- PROGRAM [ARG ...]
+# Runs PROGRAM in DIR with only PATH, HOME, USER and the given variables set (a given
+# PATH, HOME or USER replaces the default). Standard output goes to $case_dir/out and
+# standard error to $case_dir/err, or both to $case_dir/out with --merged; the exit
+# status is left in $status.
+run_orvik() {
+  local merged=0
+  if [ "$1" = --merged ]; then
+    merged=1
+    shift
+  fi
+  local dir=$1
+  shift
+  local vars=()
+  while [ "$1" != -- ]; do
+    vars+=("$1")
+    shift
+  done
+  shift
+  if [ "$merged" -eq 1 ]; then
+    (cd "$dir" && exec env -i PATH="$e2e_path" HOME="$case_home" USER=student "${vars[@]}" "$@") \
+      >"$case_dir/out" 2>&1
+  else
+    (cd "$dir" && exec env -i PATH="$e2e_path" HOME="$case_home" USER=student "${vars[@]}" "$@") \
+      >"$case_dir/out" 2>"$case_dir/err"
+  fi
+  status=$?
+}
+
+expect_status() {
+  [ "$status" = "$1" ] || fail "exit status $status, expected $1"
+}
+
+# expect_text LABEL EXPECTED FILE: the file holds exactly EXPECTED, byte for byte.
+expect_text() {
+  local label=$1 expected=$2 file=$3
+  printf '%s' "$expected" >"$file.expected"
+  if ! cmp -s "$file.expected" "$file"; then
+    fail "$label differs from what was expected (- expected, + actual):"
+    diff -u --label expected --label actual "$file.expected" "$file" | cat -A >&2
+  fi
+}
+
+# lines TEXT...: prints each text followed by a line feed.
+lines() {
+  printf '%s\n' "$@"
+}
+
+# capture VAR COMMAND...: sets VAR to the whole output of COMMAND, final line feeds included.
+capture() {
+  local captured
+  captured=$("${@:2}"; printf x)
+  printf -v "$1" '%s' "${captured%x}"
+}
+
+# What every run prints first: the banner, an empty line and the working-directory line for DIR.
+orvik_header() {
+  printf 'This is orvik v0.82-mobile\n\n[orvik] %s\n' "$1"
+}
