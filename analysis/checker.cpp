@@ -148,7 +148,7 @@ scan_state trad_base(scan_data data) { return make_state(state_kind::trad_base, 
 
 scan_state trad_var1(std::string name, source_position position, scan_data data) {
   scan_state state = make_state(state_kind::trad_var1, std::move(data));
-  state.variable = std::make_shared<const variable_declaration>(variable_declaration{std::move(name), position});
+  state.variable = shared_value<variable_declaration>(variable_declaration{std::move(name), position});
   return state;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -15,12 +14,12 @@ struct variable_declaration {
   source_position position;
 };
 
-// What the checker has gathered so far. Copies share their lists, so copying costs O(1).
+// What the checker has gathered so far. Copies share their lists and variable, so copying costs O(1).
 struct scan_data {
   plist<std::string> acteurs;      // names met after "with", as written, most recent first
   plist<std::string> open_blocks;  // lower-cased subprogram names, "declare", "record"; innermost first
   bool main_seen = false;          // a subprogram keyword has been met at depth 0
-  std::shared_ptr<const variable_declaration> main_variable;  // latest main-level variable, or null
+  shared_value<variable_declaration> main_variable;  // latest main-level variable, or null
 };
 
 // The seven kinds of checker state, named after the operations that make them.
@@ -41,7 +40,7 @@ std::string_view state_name(state_kind kind);
 struct scan_state {
   state_kind kind = state_kind::trad_base;
   scan_data data;
-  std::shared_ptr<const variable_declaration> variable;  // trad_var1, trad_var2: the name read at depth 1
+  shared_value<variable_declaration> variable;  // trad_var1, trad_var2: the name read at depth 1
   bool is_procedure = false;                             // trad_get_procname: "procedure" rather than "function"
 };
 

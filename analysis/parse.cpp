@@ -67,6 +67,7 @@ std::vector<std::string> find_acteurs(const std::string& file_name, std::size_t 
   std::vector<std::string> acteurs;
   acteurs.reserve(data.acteurs.size());
   for (const std::string& name : data.acteurs) acteurs.push_back(name.substr(0, name.find('.')));
+  data = scan_data{};  // the names now live in `acteurs` alone
   if (!acteurs.empty()) {
     std::string line = "[orvik] acteurs utilises : ";
     for (const std::string& name : acteurs) {

@@ -58,7 +58,7 @@ scan_data data(std::initializer_list<const char*> open, bool main_seen = true, c
   std::vector<std::string> names(acteurs.begin(), acteurs.end());
   for (auto it = names.rbegin(); it != names.rend(); ++it) d.acteurs = d.acteurs.push(*it);
   d.main_seen = main_seen;
-  if (var != nullptr) d.main_variable = std::make_shared<const variable_declaration>(variable_declaration{var, at(2, 3)});
+  if (var != nullptr) d.main_variable = shared_value<variable_declaration>(variable_declaration{var, at(2, 3)});
   return d;
 }
 
