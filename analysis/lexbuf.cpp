@@ -11,7 +11,7 @@ lexbuf make_lexbuf(byte_source source, const std::size_t chunk_size) {
   buf.source = std::move(source);
   buf.chunk_size = std::max<std::size_t>(chunk_size, 1);
   buf.capacity = 2 * buf.chunk_size;
-  buf.data = std::make_unique<char[]>(buf.capacity);
+  buf.data = std::make_unique_for_overwrite<char[]>(buf.capacity);
   return buf;
 }
 
@@ -36,7 +36,7 @@ void make_room(lexbuf& buf) {
     std::memmove(buf.data.get(), buf.data.get() + buf.token_begin, kept);
   } else {
     const std::size_t capacity = std::max(2 * buf.capacity, 2 * (kept + buf.chunk_size));
-    auto data = std::make_unique<char[]>(capacity);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
     std::memcpy(data.get(), buf.data.get() + buf.token_begin, kept);
     buf.data = std::move(data);
     buf.capacity = capacity;

@@ -108,9 +108,10 @@ class cursor {
     return s_[k];
   }
   bool more() {
-    if (!refill(buf_)) return false;
+    // Even a refill that finds the end may have moved the bytes to make room.
+    const bool read = refill(buf_);
     reload();
-    return true;
+    return read;
   }
   void reload() {
     s_ = reinterpret_cast<const unsigned char*>(buf_.data.get()) + buf_.token_begin;

@@ -38,6 +38,7 @@ inline pattern seq(const std::vector<pattern> parts) {
       ends next;
       for (const std::size_t e : current) next.merge(part(s, e));
       current = std::move(next);
+      if (current.empty()) break;
     }
     return current;
   };

@@ -1,0 +1,3 @@
+procedure Mission1 is
+   A, B : Integer;
+   procedure P is

@@ -1,0 +1,1 @@
+procedure Mission1 is   procedure Trace_Cercle is      procedure Q is

@@ -1,0 +1,4 @@
+procedure Mission1 is
+begin
+   declare
+      function G return Integer is

@@ -1,0 +1,2 @@
+with Foo;
+function F return Integer is

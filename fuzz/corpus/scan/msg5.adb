@@ -1,0 +1,1 @@
+procedure Mission1 (N : Integer) is
