@@ -1,5 +1,6 @@
 #include "analysis/keywords.h"
 
+#include <array>
 #include <cstdint>
 
 namespace analysis {
@@ -16,10 +17,15 @@ std::size_t hash_bytes(std::string_view key) {
   return static_cast<std::size_t>(h);
 }
 
+// Maps `h` onto [0, n) by multiplication, which is cheaper than a division on the lookup path.
+std::size_t bucket_of(const std::size_t h, const std::size_t n) {
+  return static_cast<std::size_t>((static_cast<unsigned __int128>(h) * n) >> 64);
+}
+
 void rehash(hashtable& table, const std::size_t bucket_count) {
   table.buckets.assign(bucket_count, hashtable::k_none);
   for (std::size_t i = 0; i < table.entries.size(); ++i) {
-    auto& head = table.buckets[hash_bytes(table.entries[i].key) % bucket_count];
+    auto& head = table.buckets[bucket_of(hash_bytes(table.entries[i].key), bucket_count)];
     table.entries[i].next = head;
     head = i;
   }
@@ -40,13 +46,13 @@ hashtable create_hashtable(const std::size_t size,
 
 void add(hashtable& table, const std::string_view key, const token_kind value) {
   if (table.entries.size() >= 2 * table.buckets.size()) rehash(table, 2 * table.buckets.size() + 1);
-  auto& head = table.buckets[hash_bytes(key) % table.buckets.size()];
+  auto& head = table.buckets[bucket_of(hash_bytes(key), table.buckets.size())];
   table.entries.push_back({std::string(key), value, head});
   head = table.entries.size() - 1;
 }
 
 const token_kind* find(const hashtable& table, const std::string_view key) {
-  for (std::size_t i = table.buckets[hash_bytes(key) % table.buckets.size()]; i != hashtable::k_none;
+  for (std::size_t i = table.buckets[bucket_of(hash_bytes(key), table.buckets.size())]; i != hashtable::k_none;
        i = table.entries[i].next) {
     if (table.entries[i].key == key) return &table.entries[i].value;
   }
@@ -76,7 +82,18 @@ const hashtable& keyword_table() {
 void init_keyword_table() { keyword_table(); }
 
 bool is_keyword(const std::string_view word) {
-  if (word.size() < 2 || word.size() > k_longest_keyword) return false;
+  // For each initial letter, the lengths of the reserved words that start with it: most
+  // identifiers are turned away here without hashing.
+  static const std::array<std::uint16_t, 26> lengths_by_initial = [] {
+    std::array<std::uint16_t, 26> lengths{};
+    for (const hashtable::entry& e : keyword_table().entries) {
+      if (e.value == token_kind::Keyword) lengths[e.key[0] - 'A'] |= static_cast<std::uint16_t>(1u << e.key.size());
+    }
+    return lengths;
+  }();
+  if (word.empty() || word.size() > k_longest_keyword) return false;
+  const unsigned initial = (static_cast<unsigned char>(word[0]) | 0x20u) - 'a';
+  if (initial >= 26 || (lengths_by_initial[initial] & (1u << word.size())) == 0) return false;
   char upper[k_longest_keyword];
   for (std::size_t i = 0; i < word.size(); ++i) {
     const char c = word[i];

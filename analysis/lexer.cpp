@@ -191,12 +191,17 @@ token_kind token(lexbuf& buf) {
     bool line_end = false;
     switch (k_class[first]) {
       case byte_class::line_feed:
-        skipped = line_end = true;
-        break;
-      case byte_class::carriage_return:
-        skipped = line_end = true;
-        if (in.at(1) == '\n') length = 2;
-        break;
+      case byte_class::carriage_return: {
+        if (first == '\r' && in.at(1) == '\n') length = 2;
+        buf.current_position.offset += static_cast<std::int64_t>(length);
+        new_line(buf);
+        // The next line's indentation, as far as it is already read, is skipped with the line end.
+        std::size_t k = length;
+        while (k < in.available() && (k_flags[in.byte(k)] & k_blank) != 0) ++k;
+        buf.current_position.offset += static_cast<std::int64_t>(k - length);
+        buf.token_end = buf.token_begin + k;
+        continue;
+      }
       case byte_class::blank:
         // Consecutive blanks are consecutive skipped matches; take those already read at once.
         while (length < in.available() && (k_flags[in.byte(length)] & k_blank) != 0) ++length;
