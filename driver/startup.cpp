@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "analysis/parse.h"
 #include "catalogue/settings.h"
 #include "driver/first_year.h"
 #include "driver/makefile_mode.h"
@@ -24,6 +25,7 @@ bool makefile_present() {
 
 int run() {
   catalogue::init_settings();
+  analysis::init_analysis();
   const run_context context = compute_run_context();
   const std::string line = "\n[orvik] " + where() + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
