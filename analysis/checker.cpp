@@ -18,8 +18,9 @@ std::string lower(std::string_view text) {
   return result;
 }
 
-bool is_word(token_kind kind, std::string_view lexeme, std::string_view word) {
-  if (kind != token_kind::Keyword || lexeme.size() != word.size()) return false;
+// Whether `lexeme` is lower-case `word` in any letter case.
+bool is_word(std::string_view lexeme, std::string_view word) {
+  if (lexeme.size() != word.size()) return false;
   for (std::size_t i = 0; i < word.size(); ++i) {
     char c = lexeme[i];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -116,7 +117,7 @@ scan_step from_getend(const scan_state& state, std::string_view s, token_kind k,
   const scan_data& d = state.data;
   switch (k) {
     case token_kind::Keyword:
-      if (is_word(k, s, "record")) return check_end(d, "record");
+      if (is_word(s, "record")) return check_end(d, "record");
       return scan_step{d, trad_base(d)};  // end if, end loop, end case
     case token_kind::Ident:
       return check_end(d, lower(s));
