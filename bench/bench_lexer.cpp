@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -165,14 +166,15 @@ int main(const int argc, char** const argv) {
       {"quotes, no line end", "", [](std::string& out) { out.append(4096, '"'); }},
       {"one dotted identifier", "", [](std::string& out) { for (int i = 0; i < 1024; ++i) out += "a_b."; }},
   };
-  std::printf("adversarial inputs (lexing time at %llu MB and %llu MB, ratio; about 10 when linear):\n",
+  std::printf("adversarial inputs (best lexing time of 3 at %llu MB and %llu MB, ratio; about 10 when linear):\n",
               static_cast<unsigned long long>(small_mb), static_cast<unsigned long long>(10 * small_mb));
   for (const shape& s : shapes) {
     double times[2];
     for (int i = 0; i < 2; ++i) {
       const std::uint64_t size = (i == 0 ? small_mb : 10 * small_mb) << 20;
       std::string adversarial_path = write_file("adversarial", size, s.prefix, s.more);
-      times[i] = lex_time(adversarial_path, tokens, lines);
+      times[i] = 1e9;
+      for (int round = 0; round < 3; ++round) times[i] = std::min(times[i], lex_time(adversarial_path, tokens, lines));
       ::unlink(adversarial_path.c_str());
     }
     std::printf("  %-36s %8.3f s  %8.3f s  %6.1f\n", s.name, times[0], times[1], times[1] / times[0]);
