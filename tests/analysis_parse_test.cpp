@@ -257,30 +257,49 @@ std::vector<program_case> program_cases() {
   };
 }
 
+// `source` with each LF line end written as `line_end`; positions must not change. A source
+// written with CR already keeps its own line ends.
+std::string with_line_ends(const std::string& source, const std::string& line_end) {
+  if (source.find('\r') != std::string::npos) return source;
+  std::string text;
+  for (const char c : source) text += c == '\n' ? line_end : std::string(1, c);
+  return text;
+}
+
+const char* const k_line_ends[] = {"\n", "\r\n", "\r"};
+
+std::string line_end_name(const char* line_end) {
+  return line_end[0] == '\n' ? "LF" : line_end[1] != '\0' ? "CR LF" : "CR";
+}
+
 TEST(Parse, ProgramsWithChecksOff) {
   for (const program_case& c : program_cases()) {
-    SCOPED_TRACE(c.name);
-    const scan_outcome outcome = scan(c.source, false);
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.acteurs, join(c.acteurs));
-    EXPECT_EQ(outcome.out, acteurs_line(c.acteurs));
-    EXPECT_EQ(outcome.err, "");
+    for (const char* line_end : k_line_ends) {
+      SCOPED_TRACE(std::string(c.name) + ", line ends " + line_end_name(line_end));
+      const scan_outcome outcome = scan(with_line_ends(c.source, line_end), false);
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.acteurs, join(c.acteurs));
+      EXPECT_EQ(outcome.out, acteurs_line(c.acteurs));
+      EXPECT_EQ(outcome.err, "");
+    }
   }
 }
 
 TEST(Parse, ProgramsWithChecksOn) {
   for (const program_case& c : program_cases()) {
-    SCOPED_TRACE(c.name);
-    const scan_outcome outcome = scan(c.source, true);
-    if (c.fault.empty()) {
-      EXPECT_EQ(outcome.status, 0);
-      EXPECT_EQ(outcome.acteurs, join(c.acteurs));
-      EXPECT_EQ(outcome.out, acteurs_line(c.acteurs));
-      EXPECT_EQ(outcome.err, "");
-    } else {
-      EXPECT_EQ(outcome.status, 1);
-      EXPECT_EQ(outcome.out, "");
-      EXPECT_EQ(outcome.err, c.fault);
+    for (const char* line_end : k_line_ends) {
+      SCOPED_TRACE(std::string(c.name) + ", line ends " + line_end_name(line_end));
+      const scan_outcome outcome = scan(with_line_ends(c.source, line_end), true);
+      if (c.fault.empty()) {
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.acteurs, join(c.acteurs));
+        EXPECT_EQ(outcome.out, acteurs_line(c.acteurs));
+        EXPECT_EQ(outcome.err, "");
+      } else {
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, c.fault);
+      }
     }
   }
 }
