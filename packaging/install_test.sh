@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Installs the built tree into a temporary prefix and makes its Debian package, as a
+# site administrator would, then checks what each holds and runs the program from both.
+# Needs no root and installs nothing outside its temporary directory.
+# Environment (set by CTest): ORVIK_BUILD_DIR, ORVIK_SOURCE_TREE, ORVIK_VERSION,
+# CMAKE_COMMAND, CPACK_COMMAND.
+set -uo pipefail
+
+build=${ORVIK_BUILD_DIR:?} source_tree=${ORVIK_SOURCE_TREE:?} version=${ORVIK_VERSION:?}
+cmake=${CMAKE_COMMAND:-cmake} cpack=${CPACK_COMMAND:-cpack}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvik-package.XXXXXX")
+work=$(cd "$work" && pwd -P)
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+finish() {
+  if ((failures == 0)); then
+    rm -rf "$work"
+    echo "package.install: all checks passed"
+    exit 0
+  fi
+  echo "package.install: $failures check(s) failed; files kept in $work" >&2
+  exit 1
+}
+
+# A project directory in the Makefile mode: the program hands the build to make,
+# which needs no compiler and no course library.
+project="$work/project" failing="$work/failing"
+mkdir -p "$project" "$failing" "$work/home"
+printf 'all:\n\t@echo made by make\n' >"$project/Makefile.2velda"
+printf 'all:\n\t@echo about to fail\n\t@exit 3\n' >"$failing/Makefile.2velda"
+
+# Runs the program `binary` in both projects with an environment built from scratch and
+# checks its whole standard output and its exit statuses.
+check_runs() {
+  local label=$1 binary=$2
+  local out="$work/$label.out" err="$work/$label.err" status=0
+  (cd "$project" && env -i PATH=/usr/bin:/bin HOME="$work/home" USER=student LC_ALL=C \
+     "$binary" </dev/null >"$out" 2>"$err") || status=$?
+  local expected
+  expected=$(printf 'This is orvik v%s-mobile\n\n[orvik] %s\n[orvik] Compilation avec DEV-UZI.\nmade by make' \
+                    "$version" "$project")
+  ((status == 0)) || fail "$label: exit status $status, expected 0 (stderr: $(cat "$err"))"
+  [[ $(cat "$out") == "$expected" ]] ||
+    fail "$label: standard output differs; expected:"$'\n'"$expected"$'\n'"got:"$'\n'"$(cat "$out")"
+
+  # The status of make is passed on: a failing rule makes make exit with 2.
+  status=0
+  (cd "$failing" && env -i PATH=/usr/bin:/bin HOME="$work/home" USER=student LC_ALL=C \
+     "$binary" </dev/null >"$out.failing" 2>&1) || status=$?
+  ((status == 2)) || fail "$label: with a failing make, exit status $status, expected 2"
+  grep -qx 'about to fail' "$out.failing" || fail "$label: the output of the failing make is missing"
+}
+
+# 1. cmake --install into a temporary prefix.
+prefix="$work/prefix"
+if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  fail "cmake --install failed:"$'\n'"$(cat "$work/install.log")"
+  finish
+fi
+[[ -f $prefix/bin/orvik && -x $prefix/bin/orvik ]] || fail "bin/orvik is not installed as an executable"
+if [[ -f $prefix/share/man/man1/orvik.1 ]]; then
+  cmp -s "$prefix/share/man/man1/orvik.1" "$source_tree/doc/orvik.1" ||
+    fail "share/man/man1/orvik.1 differs from doc/orvik.1"
+else
+  fail "share/man/man1/orvik.1 is not installed"
+fi
+installed=$(cd "$prefix" && find . -type f | sort)
+[[ $installed == $'./bin/orvik\n./share/man/man1/orvik.1' ]] ||
+  fail "the install holds other files than the program and its manual page:"$'\n'"$installed"
+[[ -x $prefix/bin/orvik ]] && check_runs installed "$prefix/bin/orvik"
+
+# 2. cpack -G DEB from the same build tree, its output kept in the temporary directory.
+if ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1; then
+  fail "cpack -G DEB failed:"$'\n'"$(cat "$work/cpack.log")"
+  finish
+fi
+shopt -s nullglob
+debs=("$work"/package/*.deb)
+shopt -u nullglob
+if ((${#debs[@]} != 1)); then
+  fail "expected one .deb in $work/package, found ${#debs[@]}"
+  finish
+fi
+deb=${debs[0]}
+name=$(basename "$deb")
+[[ $name == orvik_"$version"_*.deb || $name == orvik_"$version"-*_*.deb ]] ||
+  fail "unexpected package file name $name"
+
+# Its contents: the program, executable by all and owned by root, and the manual page.
+listing=$(dpkg-deb -c "$deb") || fail "dpkg-deb -c failed"
+grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/orvik$' <<<"$listing" ||
+  fail "the package does not hold ./usr/bin/orvik, mode 755, owned by root:"$'\n'"$listing"
+grep -Eq ' \./usr/share/man/man1/orvik\.1(\.gz)?$' <<<"$listing" ||
+  fail "the package does not hold the manual page:"$'\n'"$listing"
+files=$(awk '$1 !~ /^d/ { print $NF }' <<<"$listing" | sort)
+[[ $files == $'./usr/bin/orvik\n./usr/share/man/man1/orvik.1.gz' ]] ||
+  fail "the package holds other files than the program and its compressed manual page:"$'\n'"$files"
+
+# Its control fields.
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == orvik ]] || fail "Package is '$(field Package)', expected orvik"
+[[ $(field Version) == "$version" || $(field Version) == "$version"-* ]] ||
+  fail "Version is '$(field Version)', expected $version"
+[[ $(field Section) == devel ]] || fail "Section is '$(field Section)', expected devel"
+[[ -n $(field Maintainer) ]] || fail "the Maintainer field is empty"
+[[ -n $(field Description) ]] || fail "the Description field is empty"
+# Depends, one package name per entry, without versions or alternatives.
+depends=$(field Depends | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/^ +//; s/ +$//' | sort -u)
+for package in gnat make libc6 libstdc++6; do
+  grep -qx "$package" <<<"$depends" || fail "Depends lacks $package: $(field Depends)"
+done
+
+# 3. The packaged files, unpacked without dpkg: the program runs and the page is intact.
+root="$work/root"
+if dpkg-deb -x "$deb" "$root"; then
+  [[ -x $root/usr/bin/orvik ]] && check_runs packaged "$root/usr/bin/orvik"
+  if [[ -f $root/usr/share/man/man1/orvik.1.gz ]]; then
+    gzip -dc "$root/usr/share/man/man1/orvik.1.gz" | cmp -s - "$source_tree/doc/orvik.1" ||
+      fail "the packaged manual page differs from doc/orvik.1"
+  fi
+else
+  fail "dpkg-deb -x failed"
+fi
+
+finish
