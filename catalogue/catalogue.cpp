@@ -7,13 +7,15 @@
 namespace catalogue {
 namespace {
 
-constexpr bool same_text(std::string_view a, std::string_view b) { return a == b; }
-
-constexpr const group_row* find_group(std::string_view group) {
-  for (const group_row& row : group_rows)
-    if (same_text(row.group, group)) return &row;
-  return nullptr;
+// Index of group `group` in group_rows, or the row count when it is not a key.
+// (Indices, not pointers: sanitizer builds reject pointer tests in constant expressions.)
+constexpr std::size_t group_index(std::string_view group) {
+  std::size_t i = 0;
+  while (i < std::size(group_rows) && group_rows[i].group != group) ++i;
+  return i;
 }
+
+constexpr bool is_group(std::string_view group) { return group_index(group) < std::size(group_rows); }
 
 constexpr std::size_t actors_in(std::string_view group) {
   std::size_t count = 0;
@@ -32,7 +34,7 @@ constexpr bool keys_unique(const Row (&rows)[N], std::string_view Row::*key) {
 
 constexpr bool every_actor_has_a_group() {
   for (const actor_row& row : actor_rows)
-    if (find_group(row.group) == nullptr) return false;
+    if (!is_group(row.group)) return false;
   return true;
 }
 
@@ -102,7 +104,7 @@ static_assert(every_actor_has_a_group());
 static_assert(keys_lower_case());
 static_assert(no_misspelled_rows());
 static_assert(actors_in("tarvo") == 14);
-static_assert(find_group("tarvo") != nullptr && find_group("tarvo")->own_dir.empty());
+static_assert(is_group("tarvo") && group_rows[group_index("tarvo")].own_dir.empty());
 
 }  // namespace
 
@@ -123,10 +125,10 @@ std::string library_dir(std::string_view name) {
 std::vector<std::string> default_dirs() { return {library_dir(base_dir_name)}; }
 
 std::optional<std::vector<std::string>> group_dirs(std::string_view group) {
-  const group_row* row = find_group(group);
-  if (row == nullptr) return std::nullopt;
-  if (row->own_dir.empty()) return default_dirs();
-  return std::vector<std::string>{library_dir(row->own_dir), library_dir(base_dir_name)};
+  if (!is_group(group)) return std::nullopt;
+  const group_row& row = group_rows[group_index(group)];
+  if (row.own_dir.empty()) return default_dirs();
+  return std::vector<std::string>{library_dir(row.own_dir), library_dir(base_dir_name)};
 }
 
 std::vector<std::string> actor_dirs(std::string_view name) {
