@@ -1,0 +1,272 @@
+# The first-year build on the test site, whose sources root has a blank in its name: a small
+# teaching library installed in the catalogue's directories is found and linked through
+# ADA_INCLUDE_PATH and ADA_OBJECTS_PATH alone, the site script's output joins the command, and
+# every build leaves its whole entry in the usage log.
+source "$(dirname "$0")/lib.sh"
+
+: "${ORVIK_TESTSITE_BIN:?}" "${ORVIK_TESTSITE_DIR:?}"
+sources=$ORVIK_TESTSITE_DIR/Sources
+root=$sources/
+log=$ORVIK_TESTSITE_DIR/usage.log
+incident=$ORVIK_TESTSITE_DIR/bigpb
+# The site script's path as the command line writes it: a backslash before the blank.
+site_script=$(printf '%s' "$sources/no_unison_gtkadaconfig" | sed 's/[^A-Za-z0-9_./-]/\\&/g')
+uid=$(id -u)
+
+# Whatever the test site held is put back at the end.
+mkdir -p "$ORVIK_TESTSITE_DIR"
+saved=$(mktemp -d "${TMPDIR:-/tmp}/orvik-testsite-saved.XXXXXX")
+for f in "$sources" "$log" "$incident"; do
+  if [ -e "$f" ] || [ -L "$f" ]; then mv "$f" "$saved/"; fi
+done
+restore_site() {
+  chmod -R u+w "$sources" 2>/dev/null
+  rm -rf "$sources" "$log" "$incident"
+  for f in "$saved"/* "$saved"/.[!.]*; do
+    if [ -e "$f" ] || [ -L "$f" ]; then mv "$f" "$ORVIK_TESTSITE_DIR/"; fi
+  done
+  rmdir "$saved"
+}
+trap restore_site EXIT
+
+# The teaching library: package Tarvo in the base directory, package Formes (group dessin, which
+# uses Tarvo) in its group's directory, both compiled there and marked read-only as an installed
+# library is, so gnatmake links them as they are and never rebuilds them.
+mkdir -p "$sources/tarvo" "$sources/dessin"
+cat >"$sources/tarvo/tarvo.ads" <<'ADA'
+package Tarvo is
+   procedure Ecrire (Texte : String);
+   function Double (N : Integer) return Integer;
+end Tarvo;
+ADA
+cat >"$sources/tarvo/tarvo.adb" <<'ADA'
+with Ada.Text_IO;
+package body Tarvo is
+   procedure Ecrire (Texte : String) is
+   begin
+      Ada.Text_IO.Put_Line (Texte);
+   end Ecrire;
+
+   function Double (N : Integer) return Integer is
+   begin
+      return 2 * N;
+   end Double;
+end Tarvo;
+ADA
+cat >"$sources/dessin/formes.ads" <<'ADA'
+package Formes is
+   procedure Carre (Cote : Integer);
+end Formes;
+ADA
+cat >"$sources/dessin/formes.adb" <<'ADA'
+with Tarvo;
+package body Formes is
+   procedure Carre (Cote : Integer) is
+   begin
+      Tarvo.Ecrire ("carre de cote" & Integer'Image (Cote) & " :" & Integer'Image (Cote * Cote));
+   end Carre;
+end Formes;
+ADA
+if ! (cd "$sources/tarvo" && gcc -c tarvo.adb && cd ../dessin && gcc -c -I../tarvo formes.adb) >&2; then
+  echo 'cannot compile the test library' >&2
+  exit 1
+fi
+chmod a-w "$sources"/tarvo/*.ali "$sources"/dessin/*.ali
+# The site script: its output becomes switches of the compile command.
+printf '#!/bin/sh\necho "-cargs -gnatwa"\n' >"$sources/no_unison_gtkadaconfig"
+chmod 755 "$sources/no_unison_gtkadaconfig"
+library_listing=$(cd "$sources" && ls -lR)
+
+# A student with a group file whose second line is "c".
+student_home() {
+  printf 'premiere ligne\nc\n' >"$case_home/.xdataz"
+}
+
+# site_orvik DIR [NAME=VALUE...] [-- PREFIX...]: runs the test site's orvik in DIR as alice,
+# through the PREFIX command when one is given.
+site_orvik() {
+  local dir=$1
+  shift
+  local vars=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
+    vars+=("$1")
+    shift
+  done
+  [ $# -eq 0 ] || shift
+  run_orvik "$dir" USER=alice "${vars[@]}" -- "$@" "$ORVIK_TESTSITE_BIN"
+}
+
+compile_command() {
+  printf 'gnatmake -o "%s" "%s" `%s`  -largs -no-pie' "$1" "$2" "$site_script"
+}
+
+# A log that already holds an entry of an earlier build.
+earlier='513950800#2024-03-07--09:05:00#A#bob#1001# compile /home/bob/tp1/tp1.adb (512 bytes)  ..   *OK*'
+reset_log() {
+  rm -rf "$log" "$incident"
+  lines "$earlier" >"$log"
+}
+
+# Clock readings around each run, to check the time offset and date stamp of its entry.
+run_start=
+run_end=
+timed_orvik() {
+  run_start=$(date +%s)
+  site_orvik "$@"
+  run_end=$(date +%s)
+}
+
+# expect_log_entry SUFFIX: the log holds the earlier entry, then one entry whose run record
+# begins with an offset and a date of the run's time, followed by SUFFIX exactly.
+expect_log_entry() {
+  local suffix=$1 first rest entry offset date t ok=0
+  { IFS= read -r first; IFS= read -r -d '' rest; } <"$log"
+  [ "$first" = "$earlier" ] || fail "the earlier log content was not kept: [$first]"
+  entry=$rest
+  if [[ $entry =~ ^(-?[0-9]+)#([0-9]{4}-[0-9]{2}-[0-9]{2}--[0-9]{2}:[0-9]{2}:[0-9]{2})# ]]; then
+    offset=${BASH_REMATCH[1]}
+    date=${BASH_REMATCH[2]}
+    [ "$offset" -ge $((run_start - 1195851500)) ] && [ "$offset" -le $((run_end - 1195851500)) ] ||
+      fail "time offset $offset is not that of the run"
+    for t in $(seq "$run_start" "$run_end"); do
+      [ "$date" = "$(env -i date -d "@$t" +%Y-%m-%d--%H:%M:%S)" ] && ok=1
+    done
+    [ $ok -eq 1 ] || fail "date stamp $date is not the local time of the run"
+    printf '%s' "${entry#"${BASH_REMATCH[0]}"}" >"$case_dir/entry"
+    expect_text 'log entry after the offset and date' "$suffix" "$case_dir/entry"
+  else
+    fail "the log entry does not begin with an offset and a date: [$entry]"
+  fi
+}
+
+begin_case 'a program using two library packages compiles, links and runs; its whole entry is logged'
+student_home
+reset_log
+mkdir "$case_dir/td 1"
+cat >"$case_dir/td 1/prog.adb" <<'ADA'
+with Tarvo;
+with Formes;
+procedure Prog is
+   Inutile : Integer;
+begin
+   Tarvo.Ecrire ("double de 21 :" & Integer'Image (Tarvo.Double (21)));
+   Formes.Carre (3);
+end Prog;
+ADA
+size=$(stat -c %s "$case_dir/td 1/prog.adb")
+search_path="${root}dessin/:${root}tarvo/:"
+# The same command run by hand in a copy, with the same search path: orvik adds nothing after it.
+mkdir "$case_dir/ref"
+cp "$case_dir/td 1/prog.adb" "$case_dir/ref/"
+(cd "$case_dir/ref" && exec env -i PATH="$e2e_path" HOME="$case_home" USER=alice ADA_INCLUDE_PATH="$search_path" \
+  ADA_OBJECTS_PATH="$search_path" sh -c "$(compile_command prog-exe prog.adb)") >"$case_dir/ref.out" 2>"$case_dir/ref.err"
+ref_status=$?
+timed_orvik "$case_dir" ORVIK_SOURCE='td 1/prog.adb' ORVIK_VERIFS=1
+expect_status 0
+[ "$ref_status" -eq 0 ] || fail "the command run by hand failed with $ref_status"
+capture expected eval 'orvik_header "$case_dir"; lines "[orvik] acteurs utilises : Formes Tarvo " \
+  "[orvik] $(compile_command prog-exe prog.adb)" "[orvik] ADA_INCLUDE_PATH = $search_path"; cat "$case_dir/ref.out"'
+expect_text 'standard output' "$expected" "$case_dir/out"
+capture expected cat "$case_dir/ref.err"
+expect_text 'standard error' "$expected" "$case_dir/err"
+# The site script's switch reached the compiler: it echoes it, and the warning it enables shows.
+grep -q -e '-c -gnatwa prog\.adb$' "$case_dir/err" || fail 'the site script output is not on the compile command'
+grep -q 'prog.adb:4:04: warning: variable "Inutile" is never read' "$case_dir/err" ||
+  fail 'the warning switch from the site script did not take effect'
+# The library was linked from its own directories, neither copied nor rebuilt.
+[ "$(cd "$case_dir/td 1" && ls -A | LC_ALL=C sort | tr '\n' ' ')" = 'prog-exe prog.adb prog.ali prog.o ' ] ||
+  fail "td 1 holds: $(ls -A "$case_dir/td 1")"
+[ "$(cd "$sources" && ls -lR)" = "$library_listing" ] || fail 'the library directories were changed'
+if [ -x "$case_dir/td 1/prog-exe" ]; then
+  "$case_dir/td 1/prog-exe" >"$case_dir/run.out" 2>&1
+  expect_text 'what prog-exe prints' "$(lines 'double de 21 : 42' 'carre de cote 3 : 9')"$'\n' "$case_dir/run.out"
+else
+  fail 'no prog-exe'
+fi
+expect_log_entry "C#alice#$uid# compile $(cd "$case_dir/td 1" && pwd -P)/prog.adb ($size bytes) formes, tarvo ..   *OK*"$'\n'
+[ ! -e "$incident" ] || fail "an incident was filed: $(cat "$incident")"
+end_case
+
+begin_case 'a compile error: status 4 and the entry ends with *ERREUR* 4'
+student_home
+reset_log
+cat >"$case_dir/faux.adb" <<'ADA'
+with Tarvo;
+procedure Faux is
+begin
+   Tarvo.Absente;
+end Faux;
+ADA
+size=$(stat -c %s "$case_dir/faux.adb")
+timed_orvik "$case_dir" ORVIK_SOURCE=faux.adb
+expect_status 4
+capture expected eval 'orvik_header "$case_dir"; lines "[orvik] acteurs utilises : Tarvo " \
+  "[orvik] $(compile_command faux-exe faux.adb)" "[orvik] ADA_INCLUDE_PATH = ${root}tarvo/:"'
+expect_text 'standard output' "$expected" "$case_dir/out"
+grep -q '^faux.adb:4:' "$case_dir/err" || fail "gnatmake reported no error on line 4"
+expect_log_entry "C#alice#$uid# compile $(cd "$case_dir" && pwd -P)/faux.adb ($size bytes) tarvo ..   *ERREUR* 4"$'\n'
+end_case
+
+begin_case 'the group, login and size fallbacks: no group file, empty USER, missing source'
+reset_log
+timed_orvik "$case_dir" USER= ORVIK_SOURCE=absent.adb ORVIK_VERIFS=1
+expect_status 4
+expect_log_entry "Zinconnus##$uid# compile $(cd "$case_dir" && pwd -P)/absent.adb (-1 bytes)  ..   *ERREUR* 4"$'\n'
+end_case
+
+begin_case 'runs that stop before compiling: the dlog messages are logged, nothing else'
+student_home
+printf 'with Tarvo_Text_IO;\nprocedure Faute is\nbegin\n   null;\nend Faute;\n' >"$case_dir/faute.adb"
+printf 'procedure Faute2 is\n   X : Integer;\n   procedure P is begin null; end P;\nbegin\n   null;\nend Faute2;\n' \
+  >"$case_dir/faute2.adb"
+# ORVIK_SOURCE (or "unset")|what the log receives after the earlier entry
+while IFS='|' read -r source logged; do
+  reset_log
+  if [ "$source" = unset ]; then
+    site_orvik "$case_dir" ORVIK_VERIFS=1
+  else
+    site_orvik "$case_dir" ORVIK_SOURCE="$source" ORVIK_VERIFS=1
+  fi
+  expect_status 1
+  cp "$log" "$case_dir/log"
+  expect_text "log after [$source]" "$earlier"$'\n'"$logged" "$case_dir/log"
+done <<'CASES'
+unset|*** ORVIK version 0.82-mobile*** Erreur d'invocation de ORVIK.*** La variable d'environnement ORVIK_SOURCE n'est pas definie.
+/nonexistent/x.adb|Erreur avec la commande cd /nonexistent
+faute.ADB|*** Erreur : Le nom du fichier source 'faute.ADB' devrait se terminer par .adb
+faute.adb|
+faute2.adb|
+CASES
+end_case
+
+begin_case 'no process can be started: status 99, an incident, half an entry'
+student_home
+reset_log
+printf 'procedure P is\nbegin\n   null;\nend P;\n' >"$case_dir/p.adb"
+size=$(stat -c %s "$case_dir/p.adb")
+# A limit of one process for the user running orvik leaves it unable to start the shell. The
+# superuser is exempt from that limit, so it runs orvik as nobody, who must reach every file.
+chmod 755 "$e2e_root" "$case_dir"
+chmod 644 "$case_home/.xdataz"
+: >"$incident"
+chmod 666 "$log" "$incident"
+if [ "$(id -u)" -eq 0 ]; then
+  entry_uid=65534
+  timed_orvik "$case_dir" ORVIK_SOURCE=p.adb -- setpriv --reuid=65534 --regid=65534 --clear-groups \
+    /bin/bash -c 'ulimit -u 1 && exec "$0"'
+else
+  entry_uid=$uid
+  timed_orvik "$case_dir" ORVIK_SOURCE=p.adb -- /bin/bash -c 'ulimit -u 1 && exec "$0"'
+fi
+expect_status 99
+capture expected eval 'orvik_header "$case_dir"; lines "[orvik] $(compile_command p-exe p.adb)" \
+  "[orvik] ADA_INCLUDE_PATH = "'
+expect_text 'standard output' "$expected" "$case_dir/out"
+expect_text 'standard error' '' "$case_dir/err"
+cp "$incident" "$case_dir/incident"
+expect_text 'incident file' "$(lines '_ARGH_  :  cannot start /bin/sh: Resource temporarily unavailable')"$'\n' \
+  "$case_dir/incident"
+expect_log_entry "C#alice#$entry_uid# compile $(cd "$case_dir" && pwd -P)/p.adb ($size bytes)  .. "
+end_case
+
+finish_tests
