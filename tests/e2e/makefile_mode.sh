@@ -134,13 +134,14 @@ end_case
 begin_case 'no process can be started: status 99 and nothing else'
 : >"$case_dir/Makefile.2velda"
 # A limit of one process for the user running orvik leaves it unable to start the shell.
-# The superuser is exempt from that limit, so it runs orvik as nobody.
+# The superuser is exempt from that limit, so it runs orvik as nobody. A sanitizer build's
+# leak checker needs a thread of its own at exit, which the limit forbids too.
 chmod 755 "$e2e_root" "$case_dir"
 if [ "$(id -u)" -eq 0 ]; then
-  run_orvik "$case_dir" -- setpriv --reuid=65534 --regid=65534 --clear-groups \
+  run_orvik "$case_dir" ASAN_OPTIONS=detect_leaks=0 -- setpriv --reuid=65534 --regid=65534 --clear-groups \
     /bin/bash -c 'ulimit -u 1 && exec "$0"' "$ORVIK_BIN"
 else
-  run_orvik "$case_dir" -- /bin/bash -c 'ulimit -u 1 && exec "$0"' "$ORVIK_BIN"
+  run_orvik "$case_dir" ASAN_OPTIONS=detect_leaks=0 -- /bin/bash -c 'ulimit -u 1 && exec "$0"' "$ORVIK_BIN"
 fi
 expect_status 99
 capture expected eval 'orvik_header "$case_dir"; lines "$announce"'
