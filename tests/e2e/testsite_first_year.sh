@@ -214,6 +214,23 @@ expect_status 4
 expect_log_entry "Zinconnus##$uid# compile $(cd "$case_dir" && pwd -P)/absent.adb (-1 bytes)  ..   *ERREUR* 4"$'\n'
 end_case
 
+begin_case 'the source size is that of the file a symbolic link leads to, -1 when it leads nowhere'
+student_home
+mkdir "$case_dir/ailleurs"
+printf -- '-- Rien a faire.\nprocedure Lien is\nbegin\n   null;\nend Lien;\n' >"$case_dir/ailleurs/vrai.adb"
+ln -s ailleurs/vrai.adb "$case_dir/lien.adb"
+ln -s ailleurs/absent.adb "$case_dir/mort.adb"
+dir=$(cd "$case_dir" && pwd -P)
+reset_log
+timed_orvik "$case_dir" ORVIK_SOURCE=lien.adb ORVIK_VERIFS=1
+expect_status 0
+expect_log_entry "C#alice#$uid# compile $dir/lien.adb ($(stat -L -c %s "$case_dir/lien.adb") bytes)  ..   *OK*"$'\n'
+reset_log
+timed_orvik "$case_dir" ORVIK_SOURCE=mort.adb ORVIK_VERIFS=1
+expect_status 4
+expect_log_entry "C#alice#$uid# compile $dir/mort.adb (-1 bytes)  ..   *ERREUR* 4"$'\n'
+end_case
+
 begin_case 'runs that stop before compiling: the dlog messages are logged, nothing else'
 student_home
 printf 'with Tarvo_Text_IO;\nprocedure Faute is\nbegin\n   null;\nend Faute;\n' >"$case_dir/faute.adb"
