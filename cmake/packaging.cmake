@@ -36,13 +36,13 @@ if(ORVIK_PACKAGE_RELEASE)
 endif()
 # gnat provides gnatmake; make runs the Makefile mode.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "gnat, make")
-# The C and C++ runtimes: computed from the binary where dpkg-shlibdeps exists.
+# The C runtime (the C++ runtime is linked in): computed from the binary where dpkg-shlibdeps exists.
 find_program(ORVIK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(ORVIK_DPKG_SHLIBDEPS)
 if(ORVIK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6, libgcc-s1, libstdc++6")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6")
 endif()
 
 # Debian keeps manual pages compressed; `cmake --install` leaves them as written.

@@ -110,7 +110,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ -n $(field Description) ]] || fail "the Description field is empty"
 # Depends, one package name per entry, without versions or alternatives.
 depends=$(field Depends | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/^ +//; s/ +$//' | sort -u)
-for package in gnat make libc6 libstdc++6; do
+for package in gnat make libc6; do
   grep -qx "$package" <<<"$depends" || fail "Depends lacks $package: $(field Depends)"
 done
 
