@@ -263,17 +263,18 @@ printf 'procedure P is\nbegin\n   null;\nend P;\n' >"$case_dir/p.adb"
 size=$(stat -c %s "$case_dir/p.adb")
 # A limit of one process for the user running orvik leaves it unable to start the shell. The
 # superuser is exempt from that limit, so it runs orvik as nobody, who must reach every file.
+# A sanitizer build's leak checker needs a thread of its own at exit, which the limit forbids too.
 chmod 755 "$e2e_root" "$case_dir"
 chmod 644 "$case_home/.xdataz"
 : >"$incident"
 chmod 666 "$log" "$incident"
 if [ "$(id -u)" -eq 0 ]; then
   entry_uid=65534
-  timed_orvik "$case_dir" ORVIK_SOURCE=p.adb -- setpriv --reuid=65534 --regid=65534 --clear-groups \
+  timed_orvik "$case_dir" ORVIK_SOURCE=p.adb ASAN_OPTIONS=detect_leaks=0 -- setpriv --reuid=65534 --regid=65534 --clear-groups \
     /bin/bash -c 'ulimit -u 1 && exec "$0"'
 else
   entry_uid=$uid
-  timed_orvik "$case_dir" ORVIK_SOURCE=p.adb -- /bin/bash -c 'ulimit -u 1 && exec "$0"'
+  timed_orvik "$case_dir" ORVIK_SOURCE=p.adb ASAN_OPTIONS=detect_leaks=0 -- /bin/bash -c 'ulimit -u 1 && exec "$0"'
 fi
 expect_status 99
 capture expected eval 'orvik_header "$case_dir"; lines "[orvik] $(compile_command p-exe p.adb)" \
