@@ -22,6 +22,6 @@ if command -v clang++ >/dev/null 2>&1; then
   cmake -S "$top" -B "$top/build-fuzz" -DCMAKE_CXX_COMPILER=clang++ -DORVIK_FUZZ=ON \
     -DORVIK_TESTS=OFF -DORVIK_BENCH=OFF >/dev/null
   cmake --build "$top/build-fuzz" -j"$jobs"
-  ctest --test-dir "$top/build-fuzz" --output-on-failure -L fuzz
+  ctest --test-dir "$top/build-fuzz" --output-on-failure --no-tests=error -j"$jobs" -L fuzz
 fi
 echo "== all tests passed"
