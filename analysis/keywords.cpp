@@ -17,9 +17,10 @@ std::size_t hash_bytes(std::string_view key) {
   return static_cast<std::size_t>(h);
 }
 
-// Maps `h` onto [0, n) by multiplication, which is cheaper than a division on the lookup path.
+// Maps the high half of `h` onto [0, n) by multiplication, which is cheaper than a division on
+// the lookup path; tables stay far below 2^32 buckets.
 std::size_t bucket_of(const std::size_t h, const std::size_t n) {
-  return static_cast<std::size_t>((static_cast<unsigned __int128>(h) * n) >> 64);
+  return static_cast<std::size_t>(((static_cast<std::uint64_t>(h) >> 32) * n) >> 32);
 }
 
 void rehash(hashtable& table, const std::size_t bucket_count) {

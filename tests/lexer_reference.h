@@ -80,7 +80,7 @@ inline std::vector<analysis::lexed_token> lex(const std::string_view s) {
   const auto D = seq({digit, star(seq({opt(one_of("_")), digit}))});
   const auto X = seq({alnum, star(seq({opt(one_of("_")), alnum}))});
   const auto exponent = opt(seq({one_of("Ee"), opt(one_of("+-")), D}));
-  const auto line_end = alt({seq({one_of("\r"), one_of("\n")}), one_of("\r"), one_of("\n")});
+  const auto eol = alt({seq({one_of("\r"), one_of("\n")}), one_of("\r"), one_of("\n")});
   using analysis::token_kind;
   enum class action { line_end, skip, give, word, comment, other };
   struct rule {
@@ -89,7 +89,7 @@ inline std::vector<analysis::lexed_token> lex(const std::string_view s) {
     token_kind kind;
   };
   const std::vector<rule> rules = {
-      {line_end, action::line_end, token_kind::Other},
+      {eol, action::line_end, token_kind::Other},
       {one_of(" \t\f"), action::skip, token_kind::Other},
       {one_of(":"), action::give, token_kind::Colon},
       {one_of("("), action::give, token_kind::Left_paren},
@@ -99,7 +99,7 @@ inline std::vector<analysis::lexed_token> lex(const std::string_view s) {
       {seq({one_of("'"), any, one_of("'")}), action::give, token_kind::Char_literal},
       {seq({D, opt(seq({one_of("."), D})), exponent}), action::give, token_kind::Number},
       {seq({D, one_of("#"), X, opt(seq({one_of("."), X})), one_of("#"), exponent}), action::give, token_kind::Number},
-      {seq({one_of("-"), one_of("-"), star(none_of("\r\n")), line_end}), action::comment, token_kind::Other},
+      {seq({one_of("-"), one_of("-"), star(none_of("\r\n")), eol}), action::comment, token_kind::Other},
       // The end of input (rule 12) is handled below.
       {seq({one_of("\""), star(alt({none_of(std::string("\"\n")), seq({one_of("\""), one_of("\"")})})), one_of("\"")}),
        action::give, token_kind::String_literal},
