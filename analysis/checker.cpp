@@ -73,8 +73,7 @@ scan_step subprogram(const scan_data& d, std::string_view w, const source_positi
                  "Les VARIABLES doivent etre definies "
                  "dans un sous-programme ou juste avant le begin du programme principal.");
   }
-  report_error(p, "Cette " + std::string(w) + " se situe dans le sous-programme " +
-                      capitalised(d.open_blocks.front()) +
+  report_error(p, "Cette " + std::string(w) + " se situe dans le sous-programme " + capitalised(d.open_blocks.front()) +
                       ". Un sous-programme ne doit pas se situer dans un autre sous-programme "
                       "(en 1ere annee en tout cas).");
 }
@@ -119,14 +118,12 @@ scan_step from_getend(const scan_state& state, std::string_view s, token_kind k,
     case token_kind::Keyword:
       if (is_word(s, "record")) return check_end(d, "record");
       return scan_step{d, trad_base(d)};  // end if, end loop, end case
-    case token_kind::Ident:
-      return check_end(d, lower(s));
+    case token_kind::Ident: return check_end(d, lower(s));
     case token_kind::Semicolon:
       // A bare "end;" may only close a declare block.
       if (d.open_blocks.empty() || d.open_blocks.front() != "declare") report_error(p, "missing identifier.");
       return check_end(d, "declare");
-    default:
-      throw Parse_error{};
+    default: throw Parse_error{};
   }
 }
 
@@ -172,8 +169,7 @@ scan_state trad_getact(scan_data data) { return make_state(state_kind::trad_geta
 scan_step transition::operator()(std::string_view s, token_kind k, const source_position& p) const {
   const scan_data& d = state.data;
   switch (state.kind) {
-    case state_kind::trad_base:
-      return from_base(state, s, k, p);
+    case state_kind::trad_base: return from_base(state, s, k, p);
     case state_kind::trad_var1:
       if (k != token_kind::Colon) return hand_back(state, s, k, p);
       {
@@ -189,8 +185,7 @@ scan_step transition::operator()(std::string_view s, token_kind k, const source_
         d2.main_variable = state.variable;
         return rest(std::move(d2));
       }
-    case state_kind::trad_get_procname:
-      return from_get_procname(state, s, k, p);
+    case state_kind::trad_get_procname: return from_get_procname(state, s, k, p);
     case state_kind::trad_getis:
       if (k == token_kind::Left_paren) {
         report_error(p,
@@ -199,8 +194,7 @@ scan_step transition::operator()(std::string_view s, token_kind k, const source_
                          std::string(k_see_structure));
       }
       return hand_back(state, s, k, p);
-    case state_kind::trad_getend:
-      return from_getend(state, s, k, p);
+    case state_kind::trad_getend: return from_getend(state, s, k, p);
     case state_kind::trad_getact:
       if (k == token_kind::Ident) {
         scan_data d2 = d;

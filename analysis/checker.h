@@ -41,7 +41,7 @@ struct scan_state {
   state_kind kind = state_kind::trad_base;
   scan_data data;
   shared_value<variable_declaration> variable;  // trad_var1, trad_var2: the name read at depth 1
-  bool is_procedure = false;                             // trad_get_procname: "procedure" rather than "function"
+  bool is_procedure = false;                    // trad_get_procname: "procedure" rather than "function"
 };
 
 // The outcome of one transition: the new data and the next state.

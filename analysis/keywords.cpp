@@ -63,20 +63,18 @@ const token_kind* find(const hashtable& table, const std::string_view key) {
 const hashtable& keyword_table() {
   constexpr auto k = token_kind::Keyword;
   static const hashtable table = create_hashtable(
-      149, {{"ABORT", k},    {"ABS", k},       {"ABSTRACT", k},  {"ACCEPT", k},    {"ACCESS", k},
-            {"ALIASED", k},  {"ALL", k},       {"AND", k},       {"ARRAY", k},     {"AT", k},
-            {"BEGIN", k},    {"BODY", k},      {"CASE", k},      {"CONSTANT", k},  {"DECLARE", k},
-            {"DELAY", k},    {"DELTA", k},     {"DIGITS", k},    {"DO", k},        {"ELSE", k},
-            {"ELSIF", k},    {"END", k},       {"ENTRY", k},     {"EXCEPTION", k}, {"EXIT", k},
-            {"FOR", k},      {"FUNCTION", k},  {"GENERIC", k},   {"GOTO", k},      {"IF", k},
-            {"IN", k},       {"IS", k},        {"LIMITED", k},   {"LOOP", k},      {"MOD", k},
-            {"NEW", k},      {"NOT", k},       {"NULL", k},      {"OF", k},        {"OR", k},
-            {"OTHERS", k},   {"OUT", k},       {"PACKAGE", k},   {"PRAGMA", k},    {"PRIVATE", k},
-            {"PROCEDURE", k}, {"PROTECTED", k}, {"RAISE", k},    {"RANGE", k},     {"RECORD", k},
-            {"REM", k},      {"RENAMES", k},   {"REQUEUE", k},   {"RETURN", k},    {"REVERSE", k},
-            {"SELECT", k},   {"SEPARATE", k},  {"SUBTYPE", k},   {"TAGGED", k},    {"TASK", k},
-            {"TERMINATE", k}, {"THEN", k},     {"TYPE", k},      {"UNTIL", k},     {"USE", k},
-            {"WHEN", k},     {"WHILE", k},     {"WITH", k},      {"XOR", k}});
+      149, {{"ABORT", k},     {"ABS", k},      {"ABSTRACT", k}, {"ACCEPT", k},    {"ACCESS", k},    {"ALIASED", k},
+            {"ALL", k},       {"AND", k},      {"ARRAY", k},    {"AT", k},        {"BEGIN", k},     {"BODY", k},
+            {"CASE", k},      {"CONSTANT", k}, {"DECLARE", k},  {"DELAY", k},     {"DELTA", k},     {"DIGITS", k},
+            {"DO", k},        {"ELSE", k},     {"ELSIF", k},    {"END", k},       {"ENTRY", k},     {"EXCEPTION", k},
+            {"EXIT", k},      {"FOR", k},      {"FUNCTION", k}, {"GENERIC", k},   {"GOTO", k},      {"IF", k},
+            {"IN", k},        {"IS", k},       {"LIMITED", k},  {"LOOP", k},      {"MOD", k},       {"NEW", k},
+            {"NOT", k},       {"NULL", k},     {"OF", k},       {"OR", k},        {"OTHERS", k},    {"OUT", k},
+            {"PACKAGE", k},   {"PRAGMA", k},   {"PRIVATE", k},  {"PROCEDURE", k}, {"PROTECTED", k}, {"RAISE", k},
+            {"RANGE", k},     {"RECORD", k},   {"REM", k},      {"RENAMES", k},   {"REQUEUE", k},   {"RETURN", k},
+            {"REVERSE", k},   {"SELECT", k},   {"SEPARATE", k}, {"SUBTYPE", k},   {"TAGGED", k},    {"TASK", k},
+            {"TERMINATE", k}, {"THEN", k},     {"TYPE", k},     {"UNTIL", k},     {"USE", k},       {"WHEN", k},
+            {"WHILE", k},     {"WITH", k},     {"XOR", k}});
   return table;
 }
 

@@ -24,8 +24,7 @@ struct hashtable {
 };
 
 // Creates a table of `size` buckets and adds `pairs` in order (a later duplicate key hides an earlier one).
-hashtable create_hashtable(std::size_t size,
-                           std::initializer_list<std::pair<std::string_view, token_kind>> pairs);
+hashtable create_hashtable(std::size_t size, std::initializer_list<std::pair<std::string_view, token_kind>> pairs);
 
 // Adds `key` with `value` to `table`, growing the bucket array when chains get long.
 void add(hashtable& table, std::string_view key, token_kind value);

@@ -28,8 +28,19 @@ namespace analysis {
 namespace {
 
 enum class byte_class : std::uint8_t {
-  other, line_feed, carriage_return, blank, colon, left_paren, comma, semicolon,
-  letter, digit, quote, double_quote, hyphen,
+  other,
+  line_feed,
+  carriage_return,
+  blank,
+  colon,
+  left_paren,
+  comma,
+  semicolon,
+  letter,
+  digit,
+  quote,
+  double_quote,
+  hyphen,
 };
 
 // Properties of bytes for greedy extension.
@@ -213,8 +224,7 @@ token_kind token(lexbuf& buf) {
       case byte_class::semicolon: kind = token_kind::Semicolon; break;
       case byte_class::letter:
         length = word(in);
-        kind = is_keyword({buf.data.get() + buf.token_begin, length}) ? token_kind::Keyword
-                                                                        : token_kind::Ident;
+        kind = is_keyword({buf.data.get() + buf.token_begin, length}) ? token_kind::Keyword : token_kind::Ident;
         break;
       case byte_class::digit:
         length = number(in);

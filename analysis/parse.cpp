@@ -61,7 +61,8 @@ std::vector<std::string> find_acteurs(const std::string& file_name, std::size_t 
     lexbuf buf = make_lexbuf(fd_source(fd), chunk_size);
     buf.current_position.file_name = file_name;
     const std::function<token_kind(lexbuf&)> lexer = token;
-    data = last_state(scan_data{}, [&](const scan_state& state) { return next(lexer, buf, state); }, initial_state());
+    data = last_state(
+        scan_data{}, [&](const scan_state& state) { return next(lexer, buf, state); }, initial_state());
   }
 
   std::vector<std::string> acteurs;

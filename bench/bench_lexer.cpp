@@ -137,7 +137,8 @@ int main(const int argc, char** const argv) {
   analysis::init_keyword_table();
 
   std::mt19937 rng(42);
-  const std::string path = write_file("realistic", mb << 20, "", [&rng](std::string& out) { realistic_program(out, rng); });
+  const std::string path =
+      write_file("realistic", mb << 20, "", [&rng](std::string& out) { realistic_program(out, rng); });
   std::uint64_t bytes = 0, tokens = 0;
   std::int64_t lines = 0;
   double floor = 1e9, lexing = 1e9;
@@ -160,11 +161,20 @@ int main(const int argc, char** const argv) {
   // Each shape is one line without a line end, or a token that falls back over its whole length.
   const shape shapes[] = {
       {"hyphens, no line end", "", [](std::string& out) { out.append(4096, '-'); }},
-      {"comment starts, no line end", "", [](std::string& out) { for (int i = 0; i < 512; ++i) out += "x -- "; }},
-      {"open quote, then comment starts", "\"", [](std::string& out) { for (int i = 0; i < 512; ++i) out += " --y"; }},
+      {"comment starts, no line end", "",
+       [](std::string& out) {
+         for (int i = 0; i < 512; ++i) out += "x -- ";
+       }},
+      {"open quote, then comment starts", "\"",
+       [](std::string& out) {
+         for (int i = 0; i < 512; ++i) out += " --y";
+       }},
       {"based literal without its closing #", "16#", [](std::string& out) { out.append(4096, 'F'); }},
       {"quotes, no line end", "", [](std::string& out) { out.append(4096, '"'); }},
-      {"one dotted identifier", "", [](std::string& out) { for (int i = 0; i < 1024; ++i) out += "a_b."; }},
+      {"one dotted identifier", "",
+       [](std::string& out) {
+         for (int i = 0; i < 1024; ++i) out += "a_b.";
+       }},
   };
   std::printf("adversarial inputs (best lexing time of 3 at %llu MB and %llu MB, ratio; about 10 when linear):\n",
               static_cast<unsigned long long>(small_mb), static_cast<unsigned long long>(10 * small_mb));

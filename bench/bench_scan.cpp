@@ -60,19 +60,26 @@ void realistic(const std::string& path, std::size_t bytes) {
        "with Ada.Integer_Text_IO;\n\nprocedure Mission1 is\n\n";
   for (int i = 0; i < 200; ++i) {
     const std::string n = std::to_string(i);
-    w << "   procedure Trace_" + n + " (X : in Integer; Y : in out Float) is\n      Z : Integer := X * 2;\n"
-         "   begin\n      Y := Y + Float (Z); -- mise a jour\n      Put_Line (\"Trace \" & Integer'Image (X));\n"
-         "   end Trace_" + n + ";\n\n   function Carre_" + n + " (N : Integer) return Integer is\n   begin\n"
-         "      return N * N;\n   end Carre_" + n + ";\n\n";
+    w << "   procedure Trace_" + n +
+             " (X : in Integer; Y : in out Float) is\n      Z : Integer := X * 2;\n"
+             "   begin\n      Y := Y + Float (Z); -- mise a jour\n      Put_Line (\"Trace \" & Integer'Image (X));\n"
+             "   end Trace_" +
+             n + ";\n\n   function Carre_" + n +
+             " (N : Integer) return Integer is\n   begin\n"
+             "      return N * N;\n   end Carre_" +
+             n + ";\n\n";
   }
   w << "   type Point is record\n      X, Y : Integer;\n   end record;\n   Max : constant Integer := 16#FF#;\n"
        "   Total : Integer := 0;\n   P : Point;\n   F : Float := 1.5E-3;\n\nbegin\n";
   int i = 0;
   while (w.written() + 200 < bytes) {
     const std::string n = std::to_string(i++ % 200);
-    w << "   Total := Total + Carre_" + n + " (P.X); -- cumul\n   if Total > Max then\n      Put_Line (\"trop \"\"grand\"\"\");\n"
-         "   elsif Total = 'c' then null;\n   end if;\n   for I in 1 .. 10 loop\n      Trace_" + n + " (I, F);\n"
-         "   end loop;\n   declare\n      K : Integer := 2#1010#;\n   begin\n      P.Y := K;\n   end;\n";
+    w << "   Total := Total + Carre_" + n +
+             " (P.X); -- cumul\n   if Total > Max then\n      Put_Line (\"trop \"\"grand\"\"\");\n"
+             "   elsif Total = 'c' then null;\n   end if;\n   for I in 1 .. 10 loop\n      Trace_" +
+             n +
+             " (I, F);\n"
+             "   end loop;\n   declare\n      K : Integer := 2#1010#;\n   begin\n      P.Y := K;\n   end;\n";
   }
   w << "end Mission1;\nwith Tail;\n";
 }
@@ -114,7 +121,7 @@ void long_word(const std::string& path, std::size_t bytes) {
 }
 
 struct measure {
-  double seconds;  // wall-clock time of the scan
+  double seconds;      // wall-clock time of the scan
   double cpu_seconds;  // user and system time of the child
   long peak_kb;
   std::string note;
@@ -147,7 +154,9 @@ measure in_child(const std::function<std::string()>& scan) {
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
-  const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  const auto cpu = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   measure m{-1, cpu(usage.ru_utime) + cpu(usage.ru_stime), usage.ru_maxrss, "child failed"};
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
     const std::size_t space = report.find(' ');
@@ -188,8 +197,8 @@ double report(const std::string& shape, const std::string& path, bool lexer_only
     if (again.peak_kb > m.peak_kb) m.peak_kb = again.peak_kb;
   }
   const double mb = file_mb(path);
-  std::printf("%-34s %7.1f MB %7.3f s %7.3f s %7.1f MB/s %7.1f MB   %s\n", shape.c_str(), mb, m.seconds,
-              m.cpu_seconds, mb / m.cpu_seconds, static_cast<double>(m.peak_kb) / 1024.0, m.note.c_str());
+  std::printf("%-34s %7.1f MB %7.3f s %7.3f s %7.1f MB/s %7.1f MB   %s\n", shape.c_str(), mb, m.seconds, m.cpu_seconds,
+              mb / m.cpu_seconds, static_cast<double>(m.peak_kb) / 1024.0, m.note.c_str());
   std::fflush(stdout);
   return m.cpu_seconds;
 }

@@ -144,8 +144,7 @@ std::vector<std::string> actor_dirs(std::string_view name) {
 std::optional<std::string> actor_link_options(std::string_view name) {
   const std::string lowered = ascii_lower(name);
   for (const link_row& row : link_rows)
-    if (row.actor == lowered)
-      return std::string(row.libraries) + " \"" + library_dir(row.object_file) + "\"";
+    if (row.actor == lowered) return std::string(row.libraries) + " \"" + library_dir(row.object_file) + "\"";
   return std::nullopt;
 }
 

@@ -106,8 +106,7 @@ int ada1a(const run_context& context) {
     return catalogue::k_exit_input_error;
   }
   if (!source.name.ends_with(".adb")) {
-    dlog(context.log_write,
-         "*** Erreur : Le nom du fichier source '" + source.name + "' devrait se terminer par .adb");
+    dlog(context.log_write, "*** Erreur : Le nom du fichier source '" + source.name + "' devrait se terminer par .adb");
     return catalogue::k_exit_input_error;
   }
   const std::string executable = executable_name(source.name);

@@ -97,21 +97,24 @@ void check_report(const std::string_view input, const report_log& r) {
   const std::string_view m = r.message;
   const char at = input[static_cast<std::size_t>(p.offset)];
   const std::string_view see = "Voir la STRUCTURE d'un programme Ada, page 4 du manuel.";
-  const std::string_view nested = ". Un sous-programme ne doit pas se situer dans un autre sous-programme (en 1ere annee en tout cas).";
+  const std::string_view nested =
+      ". Un sous-programme ne doit pas se situer dans un autre sous-programme (en 1ere annee en tout cas).";
   for (const std::string_view w : {"procedure", "function"}) {
     if (m == "Cette " + std::string(w) + " n'est pas bien placee. " + std::string(see)) {
       if (!same_word(input, p.offset, w)) fail("message 1 not on its keyword");
       return;
     }
     const std::string head = "Cette " + std::string(w) + " se situe dans le sous-programme ";
-    if (starts_with(m, head) && m.size() > head.size() + nested.size() && m.substr(m.size() - nested.size()) == nested) {
+    if (starts_with(m, head) && m.size() > head.size() + nested.size() &&
+        m.substr(m.size() - nested.size()) == nested) {
       if (!same_word(input, p.offset, w)) fail("message 3 not on its keyword");
       const char first = m[head.size()];
       if (first >= 'a' && first <= 'z') fail("message 3 block not capitalised");
       return;
     }
   }
-  if (m == "Les VARIABLES doivent etre definies dans un sous-programme ou juste avant le begin du programme principal.") {
+  if (m ==
+      "Les VARIABLES doivent etre definies dans un sous-programme ou juste avant le begin du programme principal.") {
     if (!is_letter(at)) fail("message 2 not on a name");
     return;
   }
@@ -119,7 +122,8 @@ void check_report(const std::string_view input, const report_log& r) {
     if (!is_letter(at)) fail("message 4 not on a name");
     return;
   }
-  if (m == "La premiere procedure du programme doit etre SANS ARGUMENT : 'procedure Mission1 is ...'. " + std::string(see)) {
+  if (m ==
+      "La premiere procedure du programme doit etre SANS ARGUMENT : 'procedure Mission1 is ...'. " + std::string(see)) {
     if (at != '(') fail("message 5 not on a parenthesis");
     return;
   }

@@ -22,9 +22,7 @@ source_position at(std::int64_t line, std::int64_t col) {
   return source_position{k_file, line, (line - 1) * 100, (line - 1) * 100 + col - 1};
 }
 
-std::string render(const source_position& p) {
-  return std::to_string(p.line) + ":" + std::to_string(column(p));
-}
+std::string render(const source_position& p) { return std::to_string(p.line) + ":" + std::to_string(column(p)); }
 
 std::string render_list(const plist<std::string>& list) {
   std::string text = "[";
@@ -35,8 +33,8 @@ std::string render_list(const plist<std::string>& list) {
 // One line for a record: "acteurs=[B A] open=[p mission1] main_seen=1 var=X@3:5".
 std::string render(const scan_data& d) {
   return "acteurs=" + render_list(d.acteurs) + " open=" + render_list(d.open_blocks) +
-         " main_seen=" + (d.main_seen ? "1" : "0") + " var=" +
-         (d.main_variable ? d.main_variable->name + "@" + render(d.main_variable->position) : "-");
+         " main_seen=" + (d.main_seen ? "1" : "0") +
+         " var=" + (d.main_variable ? d.main_variable->name + "@" + render(d.main_variable->position) : "-");
 }
 
 // One line for a state: its kind, its captures, then its data.
@@ -128,12 +126,12 @@ TEST(Checker, TransitionTable) {
       {"an ident is handed back", trad_var1("A", at(3, 4), data({"mission1"})), "B", Ident,
        "trad_var1(B@5:7) acteurs=[] open=[mission1] main_seen=1 var=-"},
       // trad_var2
-      {"type name sets the main variable", trad_var2("X", at(3, 4), data({"mission1"}, true, "Old")), "Integer",
-       Ident, "trad_base acteurs=[] open=[mission1] main_seen=1 var=X@3:4"},
+      {"type name sets the main variable", trad_var2("X", at(3, 4), data({"mission1"}, true, "Old")), "Integer", Ident,
+       "trad_base acteurs=[] open=[mission1] main_seen=1 var=X@3:4"},
       {"constant is handed back", trad_var2("X", at(3, 4), data({"mission1"})), "constant", Keyword,
        "trad_base acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"a handed back procedure takes the subprogram rule", trad_var2("X", at(3, 4), data({"mission1"})),
-       "procedure", Keyword, "trad_get_procname(procedure) acteurs=[] open=[mission1] main_seen=1 var=-"},
+      {"a handed back procedure takes the subprogram rule", trad_var2("X", at(3, 4), data({"mission1"})), "procedure",
+       Keyword, "trad_get_procname(procedure) acteurs=[] open=[mission1] main_seen=1 var=-"},
       // trad_get_procname
       {"first subprogram a function", trad_get_procname(false, data({})), "F", Ident, "Abort"},
       {"first procedure's name, lower-cased", trad_get_procname(true, data({})), "Mission1", Ident,
@@ -224,7 +222,8 @@ TEST(Checker, MessagesWithChecksOn) {
       {"5: main procedure with parameters", trad_getis(data({"mission1"})), "(", Left_paren,
        "prog.adb:5:7: La premiere procedure du programme doit etre SANS ARGUMENT : 'procedure Mission1 is ...'. "
        "Voir la STRUCTURE d'un programme Ada, page 4 du manuel.\n"},
-      {"6: end; of a procedure", trad_getend(data({"mission1"})), ";", Semicolon, "prog.adb:5:7: missing identifier.\n"},
+      {"6: end; of a procedure", trad_getend(data({"mission1"})), ";", Semicolon,
+       "prog.adb:5:7: missing identifier.\n"},
       {"6: end; with nothing open", trad_getend(data({})), ";", Semicolon, "prog.adb:5:7: missing identifier.\n"},
   };
   for (const message_case& c : cases) {

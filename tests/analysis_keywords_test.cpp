@@ -9,14 +9,13 @@ namespace analysis {
 namespace {
 
 const std::vector<std::string> k_reserved = {
-    "ABORT",   "ABS",       "ABSTRACT",  "ACCEPT",  "ACCESS",   "ALIASED", "ALL",     "AND",    "ARRAY",
-    "AT",      "BEGIN",     "BODY",      "CASE",    "CONSTANT", "DECLARE", "DELAY",   "DELTA",  "DIGITS",
-    "DO",      "ELSE",      "ELSIF",     "END",     "ENTRY",    "EXCEPTION", "EXIT",  "FOR",    "FUNCTION",
-    "GENERIC", "GOTO",      "IF",        "IN",      "IS",       "LIMITED", "LOOP",    "MOD",    "NEW",
-    "NOT",     "NULL",      "OF",        "OR",      "OTHERS",   "OUT",     "PACKAGE", "PRAGMA", "PRIVATE",
-    "PROCEDURE", "PROTECTED", "RAISE",   "RANGE",   "RECORD",   "REM",     "RENAMES", "REQUEUE", "RETURN",
-    "REVERSE", "SELECT",    "SEPARATE",  "SUBTYPE", "TAGGED",   "TASK",    "TERMINATE", "THEN", "TYPE",
-    "UNTIL",   "USE",       "WHEN",      "WHILE",   "WITH",     "XOR"};
+    "ABORT",     "ABS",     "ABSTRACT", "ACCEPT",    "ACCESS",  "ALIASED",   "ALL",       "AND",     "ARRAY",  "AT",
+    "BEGIN",     "BODY",    "CASE",     "CONSTANT",  "DECLARE", "DELAY",     "DELTA",     "DIGITS",  "DO",     "ELSE",
+    "ELSIF",     "END",     "ENTRY",    "EXCEPTION", "EXIT",    "FOR",       "FUNCTION",  "GENERIC", "GOTO",   "IF",
+    "IN",        "IS",      "LIMITED",  "LOOP",      "MOD",     "NEW",       "NOT",       "NULL",    "OF",     "OR",
+    "OTHERS",    "OUT",     "PACKAGE",  "PRAGMA",    "PRIVATE", "PROCEDURE", "PROTECTED", "RAISE",   "RANGE",  "RECORD",
+    "REM",       "RENAMES", "REQUEUE",  "RETURN",    "REVERSE", "SELECT",    "SEPARATE",  "SUBTYPE", "TAGGED", "TASK",
+    "TERMINATE", "THEN",    "TYPE",     "UNTIL",     "USE",     "WHEN",      "WHILE",     "WITH",    "XOR"};
 
 std::string lower(std::string s) {
   for (char& c : s) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -46,7 +45,7 @@ TEST(Keywords, AnyLetterCaseOfAReservedWordAndNothingElse) {
     std::string word;
     bool reserved;
   };
-  std::vector<row> rows = {{"Begin", true},        {"pROCEDURe", true}, {"Interface", false}, {"overriding", false},
+  std::vector<row> rows = {{"Begin", true},         {"pROCEDURe", true}, {"Interface", false}, {"overriding", false},
                            {"synchronized", false}, {"some", false},     {"BEGINS", false},    {"BEGI", false},
                            {"P.ALL", false},        {"A", false},        {"", false},          {"TERMINATED", false},
                            {"END_", false},         {"\xC9ND", false}};

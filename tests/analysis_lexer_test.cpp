@@ -46,8 +46,9 @@ TEST(Lexer, TokensKindsAndPositions) {
       {"Put (X, Y);",
        "Ident:1:1:Put Left_paren:1:5:( Ident:1:6:X Comma:1:7:, Ident:1:9:Y Other:1:10:) Semicolon:1:11:; "
        "End_of_file:1:12:"},
-      {"=>/=<**&|", "Other:1:1:= Other:1:2:> Other:1:3:/ Other:1:4:= Other:1:5:< Other:1:6:* Other:1:7:* "
-                    "Other:1:8:& Other:1:9:| End_of_file:1:10:"},
+      {"=>/=<**&|",
+       "Other:1:1:= Other:1:2:> Other:1:3:/ Other:1:4:= Other:1:5:< Other:1:6:* Other:1:7:* "
+       "Other:1:8:& Other:1:9:| End_of_file:1:10:"},
       // Numbers.
       {"1..10", "Number:1:1:1 Other:1:2:. Other:1:3:. Number:1:4:10 End_of_file:1:6:"},
       {"1.e5", "Number:1:1:1 Other:1:2:. Ident:1:3:e5 End_of_file:1:5:"},
@@ -77,7 +78,8 @@ TEST(Lexer, TokensKindsAndPositions) {
       {"'a", "Other:1:1:' Ident:1:2:a End_of_file:1:3:"},
       {"''", "Other:1:1:' Other:1:2:' End_of_file:1:3:"},
       // Strings.
-      {"\"He said \"\"hi\"\"\";", "String_literal:1:1:\"He\\x20said\\x20\"\"hi\"\"\" Semicolon:1:17:; End_of_file:1:18:"},
+      {"\"He said \"\"hi\"\"\";",
+       "String_literal:1:1:\"He\\x20said\\x20\"\"hi\"\"\" Semicolon:1:17:; End_of_file:1:18:"},
       {"\"\"", "String_literal:1:1:\"\" End_of_file:1:3:"},
       {"\"abc d\nX", "Other:1:1:\" Ident:1:2:abc Ident:1:6:d Ident:2:1:X End_of_file:2:2:"},
       {"\"ab", "Other:1:1:\" Ident:1:2:ab End_of_file:1:4:"},
@@ -116,8 +118,7 @@ TEST(Lexer, PositionsCarryTheFileNameAndLineStart) {
   std::vector<source_position> starts;
   while (token(buf) != token_kind::End_of_file) starts.push_back(buf.start_position);
   starts.push_back(buf.start_position);
-  const std::vector<source_position> expected = {
-      {"prog.adb", 1, 0, 0}, {"prog.adb", 2, 3, 5}, {"prog.adb", 2, 3, 6}};
+  const std::vector<source_position> expected = {{"prog.adb", 1, 0, 0}, {"prog.adb", 2, 3, 5}, {"prog.adb", 2, 3, 6}};
   EXPECT_EQ(starts, expected);
   EXPECT_EQ(buf.current_position, expected.back());
   EXPECT_EQ(lexeme(buf), "");
@@ -130,9 +131,10 @@ TEST(Lexer, PositionsCarryTheFileNameAndLineStart) {
 // concatenations hit the rules' boundaries far more often than random bytes would.
 std::string random_input(std::mt19937& rng, const std::size_t fragments) {
   static const std::vector<std::string> pieces = {
-      "a", "Z", "e", "E", "x1", "_", ".", "0", "9", "#", "+", "-", "--", "'", "\"", "\"\"", "\n", "\r",
-      "\r\n", " ", "\t", "\f", "\v", ":", "(", ",", ";", ")", "=", std::string(1, '\0'), "\xC3\xA9", "\xFF",
-      "begin", "END", "with", "16#", "F", "1_0", "E-", ".5"};
+      "a",        "Z",    "e",     "E",   "x1",   "_",    ".",  "0",   "9",    "#",
+      "+",        "-",    "--",    "'",   "\"",   "\"\"", "\n", "\r",  "\r\n", " ",
+      "\t",       "\f",   "\v",    ":",   "(",    ",",    ";",  ")",   "=",    std::string(1, '\0'),
+      "\xC3\xA9", "\xFF", "begin", "END", "with", "16#",  "F",  "1_0", "E-",   ".5"};
   std::string input;
   for (std::size_t i = 0; i < fragments; ++i) input += pieces[rng() % pieces.size()];
   return input;
@@ -191,7 +193,8 @@ TEST(Lexer, LongTokensSpanManyChunks) {
       {"\"" + name + "\"x", "String_literal:1:1:\"" + name + "\" Ident:1:100003:x End_of_file:1:100004:"},
       {"--" + name + "\r\nx", "Ident:2:1:x End_of_file:2:2:"},
       // The based literal falls back over 100,000 bytes to its base.
-      {"16#" + name + ";", "Number:1:1:16 Other:1:3:# Ident:1:4:" + name + " Semicolon:1:100004:; End_of_file:1:100005:"},
+      {"16#" + name + ";",
+       "Number:1:1:16 Other:1:3:# Ident:1:4:" + name + " Semicolon:1:100004:; End_of_file:1:100005:"},
       {"\"" + name + "\n", "Other:1:1:\" Ident:1:2:" + name + " End_of_file:2:1:"},
       {"x--" + name, "Ident:1:1:x Other:1:2:- Other:1:3:- Ident:1:4:" + name + " End_of_file:1:100004:"},
       {digits + "#", "Number:1:1:" + digits + " Other:1:100001:# End_of_file:1:100002:"},

@@ -18,7 +18,9 @@ TEST(Report, ChecksOnWritesThePositionedMessageAndExitsAfterFlushing) {
   };
   const row rows[] = {
       {{"prog.adb", 3, 40, 46}, "missing identifier.", "prog.adb:3:7: missing identifier.\n"},
-      {{"dir/M1.adb", 1, 0, 0}, "Cette procedure n'est pas bien placee.", "dir/M1.adb:1:1: Cette procedure n'est pas bien placee.\n"},
+      {{"dir/M1.adb", 1, 0, 0},
+       "Cette procedure n'est pas bien placee.",
+       "dir/M1.adb:1:1: Cette procedure n'est pas bien placee.\n"},
       {{"a b.adb", 70000, 9000000000, 9000000011}, "%s %d", "a b.adb:70000:12: %s %d\n"},
   };
   for (const row& r : rows) {

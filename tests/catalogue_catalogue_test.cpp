@@ -110,7 +110,10 @@ TEST(AsciiLower, FoldsOnlyAToZ) {
       {"Tarvo_Text_IO", "tarvo_text_io"},
       {"@AZ[`az{", "@az[`az{"},
       // bytes beyond ASCII are left alone: \xc3\x89 is an upper-case E acute
-      {"\xc3\x89" "CRAN", "\xc3\x89" "cran"},
+      {"\xc3\x89"
+       "CRAN",
+       "\xc3\x89"
+       "cran"},
       {"", ""},
   };
   for (const auto& c : cases) {

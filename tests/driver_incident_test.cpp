@@ -36,7 +36,10 @@ TEST(EscapeIncidentText, ByteByByte) {
       {"other controls", "\x01\x07\x0b\x0c\x1b\x1f", R"(\001\007\011\012\027\031)"},
       {"DEL and top byte", "\x7f\xff", R"(\127\255)"},
       {"UTF-8 e acute", "\xc3\xa9", R"(\195\169)"},
-      {"digits after an escape stay digits", "\x01" "23", R"(\00123)"},
+      {"digits after an escape stay digits",
+       "\x01"
+       "23",
+       R"(\00123)"},
       {"empty", "", ""},
   };
   for (const auto& c : cases) {
@@ -53,7 +56,8 @@ TEST(IncidentLine, MessageSeparatorFailureAndOneLineFeed) {
        "Impossible d'ouvrir /var/log/orvik log",
        "Impossible d'ouvrir /var/log/orvik log  :  Sys_error(\"/var/log/orvik log: Permission denied\")\n"},
       {"log write failed", R"(Sys_error("/dev/full: No space left on device"))",
-       "Le log dans /dev/full a \xc3\xa9" "chou\xc3\xa9",
+       "Le log dans /dev/full a \xc3\xa9"
+       "chou\xc3\xa9",
        "Le log dans /dev/full a \\195\\169chou\\195\\169  :  Sys_error(\"/dev/full: No space left on device\")\n"},
       {"line ends inside stay on the line", "two\nlines", "_ARGH_", "_ARGH_  :  two\\nlines\n"},
       {"empty parts", "", "", "  :  \n"},
@@ -67,9 +71,7 @@ TEST(IncidentLine, MessageSeparatorFailureAndOneLineFeed) {
 TEST(AppendIncidentLine, AppendsToWhatIsThere) {
   const temp_dir dir;
   const std::string path = dir.path + "/big pb";
-  {
-    std::ofstream(path) << "earlier line\n";
-  }
+  { std::ofstream(path) << "earlier line\n"; }
   driver::append_incident_line(path, "first\n");
   driver::append_incident_line(path, "second \"quoted\" \\ line\n");
   EXPECT_EQ(read_file(path), "earlier line\nfirst\nsecond \"quoted\" \\ line\n");

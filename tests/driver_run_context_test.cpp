@@ -40,12 +40,16 @@ struct scoped_env {
   std::optional<std::string> saved;
   scoped_env(const char* var, std::optional<std::string> value) : name(var) {
     if (const char* old = std::getenv(var)) saved = old;
-    if (value) ::setenv(var, value->c_str(), 1);
-    else ::unsetenv(var);
+    if (value)
+      ::setenv(var, value->c_str(), 1);
+    else
+      ::unsetenv(var);
   }
   ~scoped_env() {
-    if (saved) ::setenv(name.c_str(), saved->c_str(), 1);
-    else ::unsetenv(name.c_str());
+    if (saved)
+      ::setenv(name.c_str(), saved->c_str(), 1);
+    else
+      ::unsetenv(name.c_str());
   }
 };
 
@@ -65,11 +69,28 @@ TEST(TrouveGroupe, MatchesWholeTextIgnoringAsciiCase) {
     std::string text;
     std::optional<std::string> expected;
   } cases[] = {
-      {"c", "C"},       {"C", "C"},          {"b", "B"},          {"z", "Z"},         {"Z", "Z"},
-      {"a", "A"},       {"k", "K"},          {"m", "M"},          {"n", "N"},         {"s", "S"},
-      {"L", std::nullopt},  {"l", std::nullopt},  {"O", std::nullopt},  {"r", std::nullopt},
-      {"T", std::nullopt},  {"y", std::nullopt},  {"b ", std::nullopt}, {" b", std::nullopt},
-      {"c\r", std::nullopt}, {"", std::nullopt},  {"AB", std::nullopt}, {"Zinconnus", std::nullopt},
+      {"c", "C"},
+      {"C", "C"},
+      {"b", "B"},
+      {"z", "Z"},
+      {"Z", "Z"},
+      {"a", "A"},
+      {"k", "K"},
+      {"m", "M"},
+      {"n", "N"},
+      {"s", "S"},
+      {"L", std::nullopt},
+      {"l", std::nullopt},
+      {"O", std::nullopt},
+      {"r", std::nullopt},
+      {"T", std::nullopt},
+      {"y", std::nullopt},
+      {"b ", std::nullopt},
+      {" b", std::nullopt},
+      {"c\r", std::nullopt},
+      {"", std::nullopt},
+      {"AB", std::nullopt},
+      {"Zinconnus", std::nullopt},
       {std::string("a\0", 2), std::nullopt},
   };
   for (const auto& c : cases) {
@@ -170,11 +191,7 @@ TEST(TimeOffset, CountsFromTheSitesEpoch) {
   const struct {
     std::int64_t now, expected;
   } cases[] = {
-      {1195851500, 0},
-      {1195851499, -1},
-      {1195851501, 1},
-      {0, -1195851500},
-      {1709802300, 513950800},
+      {1195851500, 0}, {1195851499, -1}, {1195851501, 1}, {0, -1195851500}, {1709802300, 513950800},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.now));

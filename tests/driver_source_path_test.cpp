@@ -55,10 +55,8 @@ TEST(ExecutableName, FinalDotAdbBecomesDashExe) {
   const struct {
     std::string name, expected;
   } cases[] = {
-      {"mission1.adb", "mission1-exe"},
-      {".adb", "-exe"},
-      {"a.adb.adb", "a.adb-exe"},
-      {"mon prog.adb", "mon prog-exe"},
+      {"mission1.adb", "mission1-exe"},   {".adb", "-exe"},
+      {"a.adb.adb", "a.adb-exe"},         {"mon prog.adb", "mon prog-exe"},
       {"$(x)`y`\".adb", "$(x)`y`\"-exe"},
   };
   for (const auto& c : cases) {

@@ -51,11 +51,23 @@ TEST(BuildEntry, FirstHalfUpToTheTwoDots) {
     std::vector<std::string> actors;
     std::string expected;
   } cases[] = {
-      {"no actors", "/home/alice/tp1", "tp1.adb", 512, {},
+      {"no actors",
+       "/home/alice/tp1",
+       "tp1.adb",
+       512,
+       {},
        record + " compile /home/alice/tp1/tp1.adb (512 bytes)  .. "},
-      {"one actor", "/home/alice/tp 2", "jeu.adb", 0, {"ecran"},
+      {"one actor",
+       "/home/alice/tp 2",
+       "jeu.adb",
+       0,
+       {"ecran"},
        record + " compile /home/alice/tp 2/jeu.adb (0 bytes) ecran .. "},
-      {"several actors in order", "/", "x.adb", 9, {"image", "ecran", "image"},
+      {"several actors in order",
+       "/",
+       "x.adb",
+       9,
+       {"image", "ecran", "image"},
        record + " compile //x.adb (9 bytes) image, ecran, image .. "},
       {"size unknown", "/d", "y.adb", -1, {}, record + " compile /d/y.adb (-1 bytes)  .. "},
   };
@@ -82,17 +94,21 @@ TEST(Dlog, ShowsWithLineEndAndLogsWithout) {
   testing::internal::CaptureStdout();
   driver::dlog(capture, "abc");
   driver::dlog(capture, "");
-  driver::dlog(capture, "d\xc3\xa9" "f");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "abc\n\nd\xc3\xa9" "f\n");
-  EXPECT_EQ(calls, (std::vector<std::string>{"abc", "", "d\xc3\xa9" "f"}));
+  driver::dlog(capture,
+               "d\xc3\xa9"
+               "f");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "abc\n\nd\xc3\xa9"
+            "f\n");
+  EXPECT_EQ(calls, (std::vector<std::string>{"abc", "",
+                                             "d\xc3\xa9"
+                                             "f"}));
 }
 
 TEST(OpenLog, AppendsTextsExactlyAfterWhatIsThere) {
   const temp_dir dir;
   const std::string path = dir.path + "/usage \"log\"";
-  {
-    std::ofstream(path) << "earlier build\n";
-  }
+  { std::ofstream(path) << "earlier build\n"; }
   const driver::log_writer log_write = driver::open_log(path);
   testing::internal::CaptureStdout();
   driver::dlog(log_write, "abc");

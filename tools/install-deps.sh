@@ -16,7 +16,8 @@ need gnatmake gnat
 if [[ $purpose == test ]]; then
   need /usr/include/gtest/gtest.h libgtest-dev
   need clang++ clang
-  need /usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a libclang-rt-14-dev
+  need clang-format clang-format
+  compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a' >/dev/null || missing+=(libclang-rt-dev)
   need groff groff
   need dpkg-deb dpkg-dev
 fi
