@@ -11,10 +11,18 @@
 #include <ctime>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
+#include <string_view>
 
 namespace {
+
+// Whether `text` has the shape `shape`, where 'd' stands for any decimal digit.
+bool has_shape(const std::string& text, std::string_view shape) {
+  if (text.size() != shape.size()) return false;
+  for (std::size_t i = 0; i < shape.size(); ++i)
+    if (shape[i] == 'd' ? text[i] < '0' || text[i] > '9' : text[i] != shape[i]) return false;
+  return true;
+}
 
 // A fresh directory removed with its contents at the end of the test.
 struct temp_dir {
@@ -266,8 +274,7 @@ TEST(ComputeRunContext, TakesEachValueFromItsSource) {
     const std::string last = driver::date_stamp_of(after);
     EXPECT_TRUE(first <= context.date_stamp && context.date_stamp <= last)
         << first << " / " << context.date_stamp << " / " << last;
-    EXPECT_TRUE(std::regex_match(context.date_stamp, std::regex(R"(\d{4}-\d\d-\d\d--\d\d:\d\d:\d\d)")))
-        << context.date_stamp;
+    EXPECT_TRUE(has_shape(context.date_stamp, "dddd-dd-dd--dd:dd:dd")) << context.date_stamp;
   }
   ::tzset();
 }
