@@ -92,17 +92,53 @@ constexpr std::size_t dirs_without_final_slash() {
   return count;
 }
 
+// Each group directory belongs to one group only.
+constexpr bool own_dirs_unique() {
+  for (std::size_t i = 0; i < std::size(group_rows); ++i)
+    for (std::size_t j = i + 1; j < std::size(group_rows); ++j)
+      if (!group_rows[i].own_dir.empty() && group_rows[i].own_dir == group_rows[j].own_dir) return false;
+  return true;
+}
+
+constexpr bool is_actor(std::string_view name) {
+  for (const actor_row& row : actor_rows)
+    if (row.actor == name) return true;
+  return false;
+}
+
+constexpr std::size_t group_keys_not_actors() {
+  std::size_t count = 0;
+  for (const group_row& row : group_rows)
+    if (!is_actor(row.group)) ++count;
+  return count;
+}
+
+// A link row names an actor that is its own group, and its object file lies in that group's directory.
+constexpr bool link_rows_in_their_group() {
+  for (const link_row& row : link_rows) {
+    if (!is_group(row.actor) || !is_actor(row.actor)) return false;
+    const std::string_view dir = group_rows[group_index(row.actor)].own_dir;
+    if (dir.empty() || !row.object_file.starts_with(dir)) return false;
+  }
+  return true;
+}
+
+static_assert(keys_unique(group_rows, &group_row::group));
+static_assert(keys_unique(actor_rows, &actor_row::actor));
+static_assert(own_dirs_unique());
+static_assert(every_actor_has_a_group());
+static_assert(keys_lower_case());
+static_assert(no_misspelled_rows());
+
+// The site's catalogue as it stands: a site that adds a library updates these figures with its rows.
 static_assert(std::size(group_rows) == 12);
 static_assert(group_sizes_match());
 static_assert(actors_named_like_their_group() == 5);
 static_assert(dirs_without_final_slash() == 2);
 static_assert(std::size(actor_rows) == 41);
 static_assert(std::size(link_rows) == 1);
-static_assert(keys_unique(group_rows, &group_row::group));
-static_assert(keys_unique(actor_rows, &actor_row::actor));
-static_assert(every_actor_has_a_group());
-static_assert(keys_lower_case());
-static_assert(no_misspelled_rows());
+static_assert(group_keys_not_actors() == 7);
+static_assert(link_rows_in_their_group());
 static_assert(actors_in("tarvo") == 14);
 static_assert(is_group("tarvo") && group_rows[group_index("tarvo")].own_dir.empty());
 

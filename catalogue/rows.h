@@ -1,7 +1,8 @@
 #pragma once
 // The site's teaching libraries. This is the only place they are named.
 // To add a library: add its group (with its directory under the sources root)
-// to group_rows, one line per package to actor_rows, and rebuild.
+// to group_rows, one line per package to actor_rows, update the catalogue's
+// expected figures at the end of the checks in catalogue.cpp, and rebuild.
 
 #include <string_view>
 

@@ -129,15 +129,17 @@ int ada1a(const run_context& context) {
   print_line("[orvik] " + command);
   print_line("[orvik] ADA_INCLUDE_PATH = " + search_path);
 
-  int status;
+  // From here on, a failure of orvik's own is an incident, never a build outcome.
   try {
-    status = run_shell_command(command);
+    const int status = run_shell_command(command);
+    context.log_write(build_entry_end(status));
+    return status;
   } catch (const std::exception& e) {
     vrai_pb(e.what(), "_ARGH_");
-    return catalogue::k_exit_command_not_run;
+  } catch (...) {
+    vrai_pb("unknown failure", "_ARGH_");
   }
-  context.log_write(build_entry_end(status));
-  return status;
+  return catalogue::k_exit_command_not_run;
 }
 
 }  // namespace driver

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "catalogue/exit_status.h"
-#include "catalogue/failure.h"
 #include "driver/process.h"
 #include "driver/run_context.h"
 
@@ -13,10 +12,9 @@ namespace driver {
 int ada2a_velda() {
   std::fputs("[orvik] Compilation avec DEV-UZI.\n", stdout);
   std::fflush(stdout);
-  const std::string command = "make -f " + std::string(makefile_name);
   try {
-    return run_shell_command(command);
-  } catch (const catalogue::failure&) {
+    return run_shell_command("make -f " + std::string(makefile_name));
+  } catch (...) {
     return catalogue::k_exit_command_not_run;  // this mode reports nothing, not even an incident
   }
 }

@@ -43,7 +43,11 @@ std::optional<std::string> second_line(const std::string& path) {
   while (line_ends < 2) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n < 0) {  // a file that cannot be read to its second line names no group
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
     for (ssize_t i = 0; i < n && line_ends < 2; ++i) {
       if (chunk[i] == '\n') {
         ++line_ends;
