@@ -214,6 +214,23 @@ expect_status 4
 expect_log_entry "Zinconnus##$uid# compile $(cd "$case_dir" && pwd -P)/absent.adb (-1 bytes)  ..   *ERREUR* 4"$'\n'
 end_case
 
+begin_case 'no USER, no terminal and no password entry: the login is the decimal uid'
+# A uid that the password database does not know, in a new session without a controlling terminal.
+stranger=54321
+if getent passwd "$stranger" >/dev/null || [ "$(id -u)" -ne 0 ]; then
+  printf 'skipped: needs root and a uid without a password entry\n'
+else
+  reset_log
+  chmod 755 "$e2e_root"
+  chmod 777 "$case_dir"
+  chmod 666 "$log"
+  timed_orvik "$case_dir" ORVIK_SOURCE=absent.adb -- env -u USER setsid -w \
+    setpriv --reuid=$stranger --regid=$stranger --clear-groups
+  expect_status 4
+  expect_log_entry "Zinconnus#$stranger#$stranger# compile $(cd "$case_dir" && pwd -P)/absent.adb (-1 bytes)  ..   *ERREUR* 4"$'\n'
+fi
+end_case
+
 begin_case 'the source size is that of the file a symbolic link leads to, -1 when it leads nowhere'
 student_home
 mkdir "$case_dir/ailleurs"
