@@ -4,30 +4,8 @@
 # every build leaves its whole entry in the usage log.
 source "$(dirname "$0")/lib.sh"
 
-: "${ORVIK_TESTSITE_BIN:?}" "${ORVIK_TESTSITE_DIR:?}"
-sources=$ORVIK_TESTSITE_DIR/Sources
-root=$sources/
-log=$ORVIK_TESTSITE_DIR/usage.log
-incident=$ORVIK_TESTSITE_DIR/bigpb
-# The site script's path as the command line writes it: a backslash before the blank.
-site_script=$(printf '%s' "$sources/no_unison_gtkadaconfig" | sed 's/[^A-Za-z0-9_./-]/\\&/g')
+use_testsite
 uid=$(id -u)
-
-# Whatever the test site held is put back at the end.
-mkdir -p "$ORVIK_TESTSITE_DIR"
-saved=$(mktemp -d "${TMPDIR:-/tmp}/orvik-testsite-saved.XXXXXX")
-for f in "$sources" "$log" "$incident"; do
-  if [ -e "$f" ] || [ -L "$f" ]; then mv "$f" "$saved/"; fi
-done
-restore_site() {
-  chmod -R u+w "$sources" 2>/dev/null
-  rm -rf "$sources" "$log" "$incident"
-  for f in "$saved"/* "$saved"/.[!.]*; do
-    if [ -e "$f" ] || [ -L "$f" ]; then mv "$f" "$ORVIK_TESTSITE_DIR/"; fi
-  done
-  rmdir "$saved"
-}
-trap restore_site EXIT
 
 # The teaching library: package Tarvo in the base directory, package Formes (group dessin, which
 # uses Tarvo) in its group's directory, both compiled there and marked read-only as an installed

@@ -3,26 +3,9 @@
 # appended to, never truncated.
 source "$(dirname "$0")/lib.sh"
 
-: "${ORVIK_TESTSITE_BIN:?}" "${ORVIK_TESTSITE_DIR:?}"
-log=$ORVIK_TESTSITE_DIR/usage.log
-incident=$ORVIK_TESTSITE_DIR/bigpb
+use_testsite
 announce='[orvik] Compilation avec DEV-UZI.'
 incident_line="Impossible d'ouvrir $log  :  Sys_error(\"$log: Is a directory\")"
-
-# Whatever the test site held at these two paths is put back at the end.
-mkdir -p "$ORVIK_TESTSITE_DIR"
-saved=$(mktemp -d "${TMPDIR:-/tmp}/orvik-testsite-saved.XXXXXX")
-for f in "$log" "$incident"; do
-  if [ -e "$f" ] || [ -L "$f" ]; then mv "$f" "$saved/"; fi
-done
-restore_site() {
-  rm -rf "$log" "$incident"
-  for f in "$saved"/*; do
-    if [ -e "$f" ] || [ -L "$f" ]; then mv "$f" "$ORVIK_TESTSITE_DIR/"; fi
-  done
-  rmdir "$saved"
-}
-trap restore_site EXIT
 
 reset_site() {
   rm -rf "$log" "$incident"

@@ -5,32 +5,11 @@
 # with a usage log that cannot be opened, the incident file holds one whole line per build.
 source "$(dirname "$0")/lib.sh"
 
-: "${ORVIK_TESTSITE_BIN:?}" "${ORVIK_TESTSITE_DIR:?}"
-sources=$ORVIK_TESTSITE_DIR/Sources
-root=$sources/
-log=$ORVIK_TESTSITE_DIR/usage.log
-incident=$ORVIK_TESTSITE_DIR/bigpb
-# The site script's path as the command line writes it: a backslash before the blank.
-site_script=$(printf '%s' "$sources/no_unison_gtkadaconfig" | sed 's/[^A-Za-z0-9_./-]/\\&/g')
+use_testsite
 uid=$(id -u)
 runs=200
 # The status of gnatmake in directory run<i> is statuses[i % 6].
 statuses=(0 1 4 0 2 255)
-
-# Whatever the test site held is put back at the end.
-mkdir -p "$ORVIK_TESTSITE_DIR"
-saved=$(mktemp -d "${TMPDIR:-/tmp}/orvik-testsite-saved.XXXXXX")
-for f in "$sources" "$log" "$incident"; do
-  if [ -e "$f" ] || [ -L "$f" ]; then mv "$f" "$saved/"; fi
-done
-restore_site() {
-  rm -rf "$sources" "$log" "$incident"
-  for f in "$saved"/* "$saved"/.[!.]*; do
-    if [ -e "$f" ] || [ -L "$f" ]; then mv "$f" "$ORVIK_TESTSITE_DIR/"; fi
-  done
-  rmdir "$saved"
-}
-trap restore_site EXIT
 
 # The site script adds one switch; no library is needed, gnatmake is a stub.
 mkdir -p "$sources"
