@@ -3,20 +3,13 @@
 #include <utility>
 
 #include "analysis/report.h"
+#include "catalogue/text.h"
 
 namespace analysis {
 
 namespace {
 
 constexpr std::string_view k_see_structure = "Voir la STRUCTURE d'un programme Ada, page 4 du manuel.";
-
-std::string lower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return result;
-}
 
 // Whether `lexeme` is lower-case `word` in any letter case.
 bool is_word(std::string_view lexeme, std::string_view word) {
@@ -85,7 +78,7 @@ scan_step from_base(const scan_state& state, std::string_view s, token_kind k, c
     return stay(state);
   }
   if (k != token_kind::Keyword) return stay(state);
-  const std::string w = lower(s);
+  const std::string w = catalogue::ascii_lower(s);
   if (w == "with") return scan_step{d, trad_getact(d)};
   if (w == "end") return scan_step{d, trad_getend(d)};
   if (w == "declare" || w == "record") {
@@ -104,7 +97,7 @@ scan_step from_get_procname(const scan_state& state, std::string_view s, token_k
     report_error(p, "Le programme doit commencer par 'procedure Mission1 is ...'. " + std::string(k_see_structure));
   }
   scan_data d2 = d;
-  d2.open_blocks = d.open_blocks.push(lower(s));
+  d2.open_blocks = d.open_blocks.push(catalogue::ascii_lower(s));
   if (d.open_blocks.empty()) {
     scan_state next = trad_getis(d2);
     return scan_step{std::move(d2), std::move(next)};
@@ -118,7 +111,7 @@ scan_step from_getend(const scan_state& state, std::string_view s, token_kind k,
     case token_kind::Keyword:
       if (is_word(s, "record")) return check_end(d, "record");
       return scan_step{d, trad_base(d)};  // end if, end loop, end case
-    case token_kind::Ident: return check_end(d, lower(s));
+    case token_kind::Ident: return check_end(d, catalogue::ascii_lower(s));
     case token_kind::Semicolon:
       // A bare "end;" may only close a declare block.
       if (d.open_blocks.empty() || d.open_blocks.front() != "declare") report_error(p, "missing identifier.");

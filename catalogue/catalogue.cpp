@@ -144,13 +144,6 @@ static_assert(is_group("tarvo") && group_rows[group_index("tarvo")].own_dir.empt
 
 }  // namespace
 
-std::string ascii_lower(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lowered;
-}
-
 std::string library_dir(std::string_view name) {
   std::string dir(sources_root);
   if (dir.empty() || dir.back() != '/') dir += '/';

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalogue/rows.h"
+#include "catalogue/text.h"
 
 namespace catalogue {
 
@@ -23,8 +24,5 @@ std::vector<std::string> actor_dirs(std::string_view name);
 
 // Extra link arguments of actor `name` (lowered first), or nothing when it has none.
 std::optional<std::string> actor_link_options(std::string_view name);
-
-// ASCII lower case of `text`: only A to Z change.
-std::string ascii_lower(std::string_view text);
 
 }  // namespace catalogue

@@ -16,31 +16,13 @@
 #include "catalogue/failure.h"
 #include "catalogue/settings.h"
 #include "child_process.h"
+#include "test_files.h"
 
 namespace analysis {
 namespace {
 
 using test_support::run_in_child;
-
-// A fresh directory under /tmp, removed with its files at the end of the test.
-class temp_dir {
- public:
-  temp_dir() {
-    char pattern[] = "/tmp/orvik-parse-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~temp_dir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-  std::string write(const std::string& name, const std::string& text) const {
-    const std::string file = path_ + "/" + name;
-    std::ofstream(file, std::ios::binary) << text;
-    return file;
-  }
-
- private:
-  std::string path_;
-};
+using test_support::temp_dir;
 
 std::string lines(std::initializer_list<const char*> text, const char* line_end = "\n") {
   std::string joined;
@@ -66,9 +48,9 @@ struct scan_outcome {
 scan_outcome scan(const std::string& source, bool checks) {
   const temp_dir dir;
   dir.write("prog.adb", source);
-  const std::string result_file = dir.path() + "/result";
+  const std::string result_file = dir.path + "/result";
   const auto child = run_in_child([&] {
-    if (chdir(dir.path().c_str()) != 0) std::_Exit(4);
+    if (chdir(dir.path.c_str()) != 0) std::_Exit(4);
     catalogue::checks_enabled = checks;
     const std::vector<std::string> acteurs = find_acteurs("prog.adb");
     std::ofstream(result_file) << join(acteurs);
@@ -360,7 +342,7 @@ TEST(Parse, ChunkSizeDoesNotMatter) {
 
 TEST(Parse, FileThatCannotBeOpened) {
   const temp_dir dir;
-  const std::string missing = dir.path() + "/missing.adb";
+  const std::string missing = dir.path + "/missing.adb";
   testing::internal::CaptureStdout();
   try {
     find_acteurs(missing);
@@ -376,7 +358,7 @@ TEST(Parse, ReadErrorEndsTheScanSilently) {
   const temp_dir dir;
   catalogue::checks_enabled = true;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(join(find_acteurs(dir.path())), "");
+  EXPECT_EQ(join(find_acteurs(dir.path)), "");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 

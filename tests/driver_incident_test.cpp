@@ -9,21 +9,12 @@
 #include <iterator>
 #include <string>
 
+#include "test_files.h"
+
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct temp_dir {
-  std::string path;
-  temp_dir() {
-    char name[] = "/tmp/orvik-incident.XXXXXX";
-    path = ::mkdtemp(name) != nullptr ? name : "";
-  }
-  ~temp_dir() { std::system(("rm -rf '" + path + "'").c_str()); }
-};
+using test_support::read_file;
+using test_support::temp_dir;
 
 TEST(EscapeIncidentText, ByteByByte) {
   const struct {

@@ -14,7 +14,11 @@
 #include <string>
 #include <string_view>
 
+#include "test_files.h"
+
 namespace {
+
+using test_support::temp_dir;
 
 // Whether `text` has the shape `shape`, where 'd' stands for any decimal digit.
 bool has_shape(const std::string& text, std::string_view shape) {
@@ -23,24 +27,6 @@ bool has_shape(const std::string& text, std::string_view shape) {
     if (shape[i] == 'd' ? text[i] < '0' || text[i] > '9' : text[i] != shape[i]) return false;
   return true;
 }
-
-// A fresh directory removed with its contents at the end of the test.
-struct temp_dir {
-  std::string path;
-  temp_dir() {
-    char name[] = "/tmp/orvik-run-context.XXXXXX";
-    path = ::mkdtemp(name) != nullptr ? name : "";
-    char* real = ::realpath(path.c_str(), nullptr);
-    path = real;
-    std::free(real);
-  }
-  ~temp_dir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string write(const std::string& name, const std::string& content) const {
-    const std::string file = path + "/" + name;
-    std::ofstream(file, std::ios::binary) << content;
-    return file;
-  }
-};
 
 // Sets or unsets one environment variable for the scope, restoring it afterwards.
 struct scoped_env {
