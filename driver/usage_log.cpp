@@ -20,9 +20,7 @@ void append(int fd, const std::string& path, std::string_view text) {
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       const int err = written < 0 ? errno : EIO;
-      vrai_pb(catalogue::sys_error_text(path, err), "Le log dans " + path +
-                                                        " a \xc3\xa9"
-                                                        "chou\xc3\xa9");
+      vrai_pb(catalogue::sys_error_text(path, err), "Le log dans " + path + " a échoué");  // UTF-8 bytes
       return;
     }
     text.remove_prefix(static_cast<std::size_t>(written));
