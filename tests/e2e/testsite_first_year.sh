@@ -231,7 +231,7 @@ student_home
 printf 'with Tarvo_Text_IO;\nprocedure Faute is\nbegin\n   null;\nend Faute;\n' >"$case_dir/faute.adb"
 printf 'procedure Faute2 is\n   X : Integer;\n   procedure P is begin null; end P;\nbegin\n   null;\nend Faute2;\n' \
   >"$case_dir/faute2.adb"
-# ORVIK_SOURCE (or "unset")|what the log receives after the earlier entry
+# ORVIK_SOURCE (or "unset")|what the log receives after the earlier entry (\n: a line end)
 while IFS='|' read -r source logged; do
   reset_log
   if [ "$source" = unset ]; then
@@ -241,17 +241,17 @@ while IFS='|' read -r source logged; do
   fi
   expect_status 1
   cp "$log" "$case_dir/log"
-  expect_text "log after [$source]" "$earlier"$'\n'"$logged" "$case_dir/log"
+  expect_text "log after [$source]" "$earlier"$'\n'"${logged//\\n/$'\n'}" "$case_dir/log"
 done <<'CASES'
-unset|*** ORVIK version 0.82-mobile*** Erreur d'invocation de ORVIK.*** La variable d'environnement ORVIK_SOURCE n'est pas definie.
-/nonexistent/x.adb|Erreur avec la commande cd /nonexistent
-faute.ADB|*** Erreur : Le nom du fichier source 'faute.ADB' devrait se terminer par .adb
+unset|*** ORVIK version 0.82-mobile\n*** Erreur d'invocation de ORVIK.\n*** La variable d'environnement ORVIK_SOURCE n'est pas definie.\n
+/nonexistent/x.adb|Erreur avec la commande cd /nonexistent\n
+faute.ADB|*** Erreur : Le nom du fichier source 'faute.ADB' devrait se terminer par .adb\n
 faute.adb|
 faute2.adb|
 CASES
 end_case
 
-begin_case 'no process can be started: status 99, an incident, half an entry'
+begin_case 'no process can be started: status 99, an incident, the whole entry ending in *ERREUR* 99'
 student_home
 reset_log
 printf 'procedure P is\nbegin\n   null;\nend P;\n' >"$case_dir/p.adb"
@@ -279,7 +279,7 @@ expect_text 'standard error' '' "$case_dir/err"
 cp "$incident" "$case_dir/incident"
 expect_text 'incident file' "$(lines '_ARGH_  :  cannot start /bin/sh: Resource temporarily unavailable')"$'\n' \
   "$case_dir/incident"
-expect_log_entry "C#alice#$entry_uid# compile $(cd "$case_dir" && pwd -P)/p.adb ($size bytes)  .. "
+expect_log_entry "C#alice#$entry_uid# compile $(cd "$case_dir" && pwd -P)/p.adb ($size bytes)  ..   *ERREUR* 99"$'\n'
 end_case
 
 finish_tests
