@@ -20,6 +20,7 @@ if [[ $purpose == test ]]; then
   compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a' >/dev/null || missing+=(libclang-rt-dev)
   need groff groff
   need dpkg-deb dpkg-dev
+  need /usr/include/jpeglib.h libjpeg-dev  # the test site's image library links against it
 fi
 
 ((${#missing[@]} == 0)) && exit 0
