@@ -51,6 +51,7 @@ std::vector<std::string> detected_actors(const std::string& source_name) {
 // clauses name the same library.
 std::vector<std::string_view> distinct_actors(const std::vector<std::string>& actors) {
   std::unordered_set<std::string_view> seen;
+  seen.reserve(actors.size());
   std::vector<std::string_view> distinct;
   for (const std::string& actor : actors)
     if (seen.insert(actor).second) distinct.push_back(actor);
