@@ -4,7 +4,9 @@
 # Off under the sanitizers and the fuzzers, which instrument the same calls themselves.
 option(ORVIK_HARDEN "Build with fortify, stack protector, full RELRO and PIE" ON)
 
+set(ORVIK_HARDENED OFF)
 if(ORVIK_HARDEN AND NOT ORVIK_SANITIZE AND NOT ORVIK_FUZZ)
+  set(ORVIK_HARDENED ON)
   include(CheckPIESupported)
   check_pie_supported(LANGUAGES CXX)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
