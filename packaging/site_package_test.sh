@@ -137,12 +137,13 @@ chmod 0666 "$root$incidents"
 
 # A year of weekly rotations, by the package's own stanza pointed at the temporary root:
 # 52 copies kept, all compressed but the newest, and each new file appendable by all.
+logrotate=$(command -v logrotate || echo /usr/sbin/logrotate)
 stanza="$work/logrotate.conf"
 sed "s|\"/var/log/|\"$root/var/log/|g" "$root/etc/logrotate.d/orvik" >"$stanza"
 ((EUID == 0)) || sed -i 's/^\(\s*create 0666\) root root$/\1/' "$stanza"
 for week in $(seq 1 54); do
   printf 'week %s\n' "$week" | tee -a "$root$log" >>"$root$incidents"
-  logrotate -f -s "$work/logrotate.state" "$stanza" >>"$work/logrotate.log" 2>&1 ||
+  "$logrotate" -f -s "$work/logrotate.state" "$stanza" >>"$work/logrotate.log" 2>&1 ||
     { fail "logrotate failed: $(tail -n 5 "$work/logrotate.log")"; break; }
 done
 for file in "$log" "$incidents"; do

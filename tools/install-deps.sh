@@ -20,6 +20,9 @@ if [[ $purpose == test ]]; then
   compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a' >/dev/null || missing+=(libclang-rt-dev)
   need groff groff
   need dpkg-deb dpkg-dev
+  need lintian lintian
+  need /usr/sbin/logrotate logrotate
+  need node nodejs
 fi
 
 ((${#missing[@]} == 0)) && exit 0
