@@ -110,8 +110,9 @@ grep -E '/mnt/roduroru|bigpb' <<<"$page" && fail "the manual page still names a 
 root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
 : >"$root/var/lib/dpkg/status"
+# dpkg looks for ldconfig and start-stop-daemon, in /usr/sbin, even with --root.
 in_root() {
-  dpkg --root="$root" --force-not-root --force-script-chrootless --force-depends \
+  PATH=$PATH:/usr/sbin:/sbin dpkg --root="$root" --force-not-root --force-script-chrootless --force-depends \
     --log=/dev/null "$@" >>"$work/dpkg.log" 2>&1 || fail "dpkg $* failed: $(tail -n 5 "$work/dpkg.log")"
 }
 # modes_are TEXT: the log, the incident file and their directory exist with these modes.
