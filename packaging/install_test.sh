@@ -3,7 +3,8 @@
 # site administrator would, then checks what each holds and runs the program from both.
 # Needs no root and installs nothing outside its temporary directory.
 # Environment (set by CTest): ORVIK_BUILD_DIR, ORVIK_SOURCE_TREE, ORVIK_VERSION,
-# CMAKE_COMMAND, CPACK_COMMAND.
+# CMAKE_COMMAND, CPACK_COMMAND; ORVIK_HARDENED=1 when the tree is built hardened, which
+# lintian and the checks of the programs then expect.
 set -uo pipefail
 
 build=${ORVIK_BUILD_DIR:?} source_tree=${ORVIK_SOURCE_TREE:?} version=${ORVIK_VERSION:?}
@@ -25,6 +26,7 @@ finish() {
   echo "package.install: $failures check(s) failed; files kept in $work" >&2
   exit 1
 }
+source "$source_tree/packaging/checks.sh"
 
 # A project directory in the Makefile mode: the program hands the build to make,
 # which needs no compiler and no course library.
@@ -63,8 +65,8 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; t
 fi
 [[ -f $prefix/bin/orvik && -x $prefix/bin/orvik ]] || fail "bin/orvik is not installed as an executable"
 if [[ -f $prefix/share/man/man1/orvik.1 ]]; then
-  cmp -s "$prefix/share/man/man1/orvik.1" "$source_tree/doc/orvik.1" ||
-    fail "share/man/man1/orvik.1 differs from doc/orvik.1"
+  cmp -s "$prefix/share/man/man1/orvik.1" "$build/doc/orvik.1" ||
+    fail "share/man/man1/orvik.1 differs from the page made for the build"
 else
   fail "share/man/man1/orvik.1 is not installed"
 fi
@@ -97,8 +99,17 @@ grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/orvik$' <<<"$listing" ||
 grep -Eq ' \./usr/share/man/man1/orvik\.1(\.gz)?$' <<<"$listing" ||
   fail "the package does not hold the manual page:"$'\n'"$listing"
 files=$(awk '$1 !~ /^d/ { print $NF }' <<<"$listing" | sort)
-[[ $files == $'./usr/bin/orvik\n./usr/share/man/man1/orvik.1.gz' ]] ||
-  fail "the package holds other files than the program and its compressed manual page:"$'\n'"$files"
+expected=$'./usr/bin/orvik\n./usr/share/doc/orvik/changelog.gz\n./usr/share/doc/orvik/copyright\n./usr/share/man/man1/orvik.1.gz'
+[[ $files == "$expected" ]] ||
+  fail "the package holds other files than the program, its documents and its manual page:"$'\n'"$files"
+# The default build logs to /dev/null: the package prepares no log file and rotates none.
+control="$work/control"
+dpkg-deb -e "$deb" "$control" || fail "dpkg-deb -e failed"
+extra=$(cd "$control" && ls | grep -vx -e control -e md5sums)
+[[ -z $extra ]] || fail "the package has maintainer scripts or conffiles: $extra"
+if [[ ${ORVIK_HARDENED:-0} == 1 ]]; then
+  lintian_clean "$deb"
+fi
 
 # Its control fields.
 field() { dpkg-deb -f "$deb" "$1"; }
@@ -119,9 +130,13 @@ root="$work/root"
 if dpkg-deb -x "$deb" "$root"; then
   [[ -x $root/usr/bin/orvik ]] && check_runs packaged "$root/usr/bin/orvik"
   if [[ -f $root/usr/share/man/man1/orvik.1.gz ]]; then
-    gzip -dc "$root/usr/share/man/man1/orvik.1.gz" | cmp -s - "$source_tree/doc/orvik.1" ||
-      fail "the packaged manual page differs from doc/orvik.1"
+    gzip -dc "$root/usr/share/man/man1/orvik.1.gz" | cmp -s - "$build/doc/orvik.1" ||
+      fail "the packaged manual page differs from the page made for the build"
   fi
+  # The native package's changelog opens with this version.
+  [[ $(gzip -dc "$root/usr/share/doc/orvik/changelog.gz" | head -n 1) == "orvik ($version) unstable; urgency=medium" ]] ||
+    fail "the changelog does not open with orvik ($version)"
+  [[ ${ORVIK_HARDENED:-0} == 1 ]] && hardened_and_stripped "$root/usr/bin"
 else
   fail "dpkg-deb -x failed"
 fi

@@ -21,6 +21,9 @@ if [[ $purpose == test ]]; then
   need groff groff
   need dpkg-deb dpkg-dev
   need /usr/include/jpeglib.h libjpeg-dev  # the test site's image library links against it
+  need lintian lintian
+  need /usr/sbin/logrotate logrotate
+  need node nodejs
 fi
 
 ((${#missing[@]} == 0)) && exit 0

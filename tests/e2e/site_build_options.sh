@@ -1,5 +1,6 @@
 # A site builds its own orvik with its own paths: values holding blanks, backslashes,
-# double quotes and non-ASCII bytes reach the program unchanged.
+# double quotes and non-ASCII bytes reach the program unchanged; a site script path the
+# shell would misread stops the configuration.
 source "$(dirname "$0")/lib.sh"
 
 : "${ORVIK_SOURCE_TREE:?}"
@@ -7,7 +8,7 @@ announce='[orvik] Compilation avec DEV-UZI.'
 
 begin_case 'site paths with blanks, backslashes and double quotes'
 sources_root='/srv/site "B" \ école/Sources/'
-gtkada_script='/srv/site\ \"B\"\ \\\ école/Sources/no_unison_gtkadaconfig'
+gtkada_script='/srv/site\ B\ \\\ école/Sources/no_unison_gtkadaconfig'
 log_dir="$case_dir/logs \"x\" \\ é"
 log="$log_dir/usage \"log\" \\.txt"
 incident_dir="$case_dir/incidents \"y\" \\"
@@ -53,6 +54,18 @@ else
     fail "no incident file at [$incident]"
   fi
 fi
+end_case
+
+begin_case 'a site script path with a bare blank is refused at configure time'
+run_orvik --merged "$case_dir" -- cmake -S "$ORVIK_SOURCE_TREE" -B "$case_dir/build" -DORVIK_TESTS=OFF \
+  -DORVIK_BENCH=OFF "-DORVIK_GTKADA_CONFIG_SCRIPT=/srv/ada 2026/Sources/flags"
+[ "$status" -ne 0 ] || fail "cmake accepted the path"
+tr -s ' \n' ' ' <"$case_dir/out" >"$case_dir/joined"
+for text in 'ORVIK_GTKADA_CONFIG_SCRIPT [/srv/ada 2026/Sources/flags] holds a blank or a tab without a backslash before it' \
+            "-DORVIK_GTKADA_CONFIG_SCRIPT='/srv/ada\\ 2026/Sources/flags'"; do
+  grep -qF -- "$text" "$case_dir/joined" || fail "the message lacks [$text]: $(cat "$case_dir/out")"
+done
+[ ! -e "$case_dir/build/Makefile" ] || fail "a build system was generated"
 end_case
 
 finish_tests

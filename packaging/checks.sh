@@ -1,0 +1,42 @@
+# Checks shared by the package tests; sourced after they define fail().
+
+# lintian_clean DEB: lintian reports no error and no warning on the package, and no
+# informational tag but those listed in $lintian_kept_tags (with their reasons in the
+# README). Pedantic and experimental tags are shown, not counted.
+lintian_kept_tags=()
+lintian_clean() {
+  local deb=$1 report tag
+  if ! command -v lintian >/dev/null 2>&1; then
+    fail "lintian is not installed (tools/install-deps.sh test installs it)"
+    return
+  fi
+  report=$(lintian --info --display-info --pedantic --display-experimental "$deb" 2>&1 |
+           grep -v "^running with root privileges")
+  [[ -n $report ]] && printf 'lintian %s:\n%s\n' "$(basename "$deb")" "$report"
+  while read -r tag; do
+    if [[ " ${lintian_kept_tags[*]} " != *" ${tag#I: } "* ]]; then
+      fail "lintian reports $tag"
+    fi
+  done < <(sed -nE 's/^([EWI]): [^ ]+: ([^ ]+).*/\1: \2/p' <<<"$report" | sort -u)
+}
+
+# hardened_and_stripped DIR: every ELF file under DIR is a position-independent executable
+# with full RELRO and immediate binding, calls the fortified libc functions and the stack
+# protector's check, and holds no symbol table and no .comment section.
+hardened_and_stripped() {
+  local dir=$1 file found=0 header
+  while IFS= read -r -d '' file; do
+    [[ $(head -c 4 "$file" | od -An -tx1 | tr -d ' \n') == 7f454c46 ]] || continue
+    found=$((found + 1))
+    header=$(readelf -hldSW --dyn-syms "$file" 2>&1)
+    grep -q 'Type: *DYN' <<<"$header" && grep -Eq 'FLAGS_1.*PIE' <<<"$header" ||
+      fail "$file is not a position-independent executable"
+    grep -q 'GNU_RELRO' <<<"$header" || fail "$file has no RELRO segment"
+    grep -Eq '\(FLAGS\) +BIND_NOW|FLAGS_1.* NOW' <<<"$header" || fail "$file is not bound at load time (BIND_NOW)"
+    grep -Eq ' __[a-z_]+_chk(@|$)' <<<"$header" || fail "$file calls no fortified function"
+    grep -Eq ' __stack_chk_fail(@|$)' <<<"$header" || fail "$file has no stack protector"
+    grep -Eq ' \.symtab ' <<<"$header" && fail "$file is not stripped: it has a symbol table"
+    grep -Eq ' \.comment ' <<<"$header" && fail "$file keeps its .comment section"
+  done < <(find "$dir" -type f -print0)
+  ((found > 0)) || fail "no program under $dir"
+}

@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Builds the Debian package as a site would, with site paths holding blanks and its usage
+# log and incident file under /var/log, then checks it: its contents and control files
+# (dpkg-deb), lintian, the hardening and stripping of its programs, its manual page
+# rendered with the site's paths, and its life in a temporary root (dpkg --root):
+# install, upgrade, rotation of the logs, remove and purge. Needs no root and changes
+# nothing outside its temporary directory.
+# Environment (set by CTest): ORVIK_SOURCE_TREE, ORVIK_VERSION, CMAKE_COMMAND, CPACK_COMMAND.
+set -uo pipefail
+
+source_tree=${ORVIK_SOURCE_TREE:?} version=${ORVIK_VERSION:?}
+cmake=${CMAKE_COMMAND:-cmake} cpack=${CPACK_COMMAND:-cpack}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvik-site-package.XXXXXX")
+work=$(cd "$work" && pwd -P)
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+finish() {
+  if ((failures == 0)); then
+    rm -rf "$work"
+    echo "package.site: all checks passed"
+    exit 0
+  fi
+  echo "package.site: $failures check(s) failed; files kept in $work" >&2
+  exit 1
+}
+source "$source_tree/packaging/checks.sh"
+
+sources_root='/srv/ada 2026/Sources/'
+site_script='/srv/ada\ 2026/Sources/gtkada\ flags'
+log_dir='/var/log/orvik 2026'
+log="$log_dir/usage log"
+incidents="$log_dir/incidents"
+contact='Ada teaching staff <ada-admin@example.org>'
+
+build="$work/build"
+if ! "$cmake" -S "$source_tree" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVIK_TESTS=OFF \
+       -DORVIK_BENCH=OFF "-DORVIK_SOURCES_ROOT=$sources_root" \
+       "-DORVIK_GTKADA_CONFIG_SCRIPT=$site_script" "-DORVIK_LOG_PATH=$log" \
+       "-DORVIK_INCIDENT_FILE=$incidents" "-DORVIK_PACKAGE_CONTACT=$contact" \
+       -DORVIK_PACKAGE_RELEASE=1site >"$work/configure.log" 2>&1 ||
+   ! "$cmake" --build "$build" -j2 >"$work/build.log" 2>&1 ||
+   ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1; then
+  fail "configuring, building or packaging failed:"$'\n'"$(cat "$work"/*.log | tail -n 30)"
+  finish
+fi
+deb=$work/package/orvik_${version}-1site_$(dpkg --print-architecture).deb
+[[ -f $deb ]] || { fail "no $deb; cpack made: $(ls "$work/package")"; finish; }
+
+# 1. What dpkg-deb shows of it.
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Version) == "$version-1site" ]] || fail "Version is '$(field Version)'"
+[[ $(field Maintainer) == "$contact" ]] || fail "Maintainer is '$(field Maintainer)'"
+description=$(field Description)
+for path in "$sources_root" "$log" "$incidents"; do
+  grep -qF -- "$path" <<<"$description" || fail "the description does not name [$path]:"$'\n'"$description"
+done
+listing=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $NF }' | sort -k3)
+expected=$(sort -k3 <<'LIST'
+-rw-r--r-- root/root ./etc/logrotate.d/orvik
+-rwxr-xr-x root/root ./usr/bin/orvik
+-rw-r--r-- root/root ./usr/share/doc/orvik/changelog.Debian.gz
+-rw-r--r-- root/root ./usr/share/doc/orvik/copyright
+-rw-r--r-- root/root ./usr/share/man/man1/orvik.1.gz
+LIST
+)
+[[ $(grep -v '^d' <<<"$listing") == "$expected" ]] ||
+  fail "the package's files differ; expected:"$'\n'"$expected"$'\n'"got:"$'\n'"$listing"
+grep '^d' <<<"$listing" | grep -v '^drwxr-xr-x root/root ' && fail "a directory is not drwxr-xr-x root/root"
+control="$work/control"
+dpkg-deb -e "$deb" "$control" || fail "dpkg-deb -e failed"
+[[ $(cat "$control/conffiles" 2>/dev/null) == /etc/logrotate.d/orvik ]] ||
+  fail "conffiles does not list exactly /etc/logrotate.d/orvik"
+for script in postinst postrm; do
+  [[ $(stat -c %a "$control/$script" 2>/dev/null) == 755 ]] || fail "no executable $script"
+  sh -n "$control/$script" || fail "$script is not valid sh"
+done
+
+# 2. lintian, and the programs' hardening.
+lintian_clean "$deb"
+tree="$work/tree"
+dpkg-deb -x "$deb" "$tree" || fail "dpkg-deb -x failed"
+hardened_and_stripped "$tree/usr/bin"
+
+# 3. The documents: the licence as a copyright file, the changelog opening with this
+# revision, the manual page naming the site's paths.
+copyright=$(cat "$tree/usr/share/doc/orvik/copyright")
+licence_text=$(sed -n '/^Permission/,$p' "$source_tree/LICENSE" | sed 's/^$/./; s/^/ /')
+[[ $copyright == *"License: Expat"$'\n'"$licence_text" ]] ||
+  fail "the copyright file does not end with the licence's text:"$'\n'"$copyright"
+grep -q '^Copyright: 2026 The orvik developers$' <<<"$copyright" || fail "the copyright file names no holder"
+changelog=$(gzip -dc "$tree/usr/share/doc/orvik/changelog.Debian.gz")
+[[ $(head -n 1 <<<"$changelog") == "orvik ($version-1site) unstable; urgency=medium" ]] ||
+  fail "the changelog opens with: $(head -n 1 <<<"$changelog")"
+grep -q "^orvik ($version) " <<<"$changelog" || fail "the changelog lacks the project's entry for $version"
+page=$(gzip -dc "$tree/usr/share/man/man1/orvik.1.gz" |
+       groff -man -Tutf8 -ww -rLL=300n -P-cbou 2>"$work/groff.err")
+[[ -s $work/groff.err ]] && fail "groff warns on the manual page: $(cat "$work/groff.err")"
+# Each path heads its entry under FILES; the base library's directory is in the text.
+for path in "$sources_root" "$site_script" "$log" "$incidents"; do
+  grep -qxF -- "       $path" <<<"$page" || fail "the manual page has no entry for [$path]"
+done
+grep -qF -- " ${sources_root}tarvo/ " <<<"$page" || fail "the manual page does not name ${sources_root}tarvo/"
+grep -E '/mnt/roduroru|bigpb' <<<"$page" && fail "the manual page still names a default path"
+
+# 4. Its life on a machine, in a temporary root.
+root="$work/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
+: >"$root/var/lib/dpkg/status"
+# dpkg looks for ldconfig and start-stop-daemon, in /usr/sbin, even with --root.
+in_root() {
+  PATH=$PATH:/usr/sbin:/sbin dpkg --root="$root" --force-not-root --force-script-chrootless --force-depends \
+    --log=/dev/null "$@" >>"$work/dpkg.log" 2>&1 || fail "dpkg $* failed: $(tail -n 5 "$work/dpkg.log")"
+}
+# modes_are TEXT: the log, the incident file and their directory exist with these modes.
+modes_are() {
+  local got
+  got=$(stat -c '%a %F' "$root$log_dir" "$root$log" "$root$incidents" 2>&1)
+  [[ $got == $'755 directory\n666 regular empty file\n666 regular empty file' ||
+     $got == $'755 directory\n666 regular file\n666 regular file' ]] ||
+    fail "$1: the log files are not as expected:"$'\n'"$got"
+}
+
+in_root -i "$deb"
+modes_are "after installing"
+[[ -x $root/usr/bin/orvik && -f $root/etc/logrotate.d/orvik ]] || fail "the package's files are not installed"
+
+# An upgrade keeps what the logs hold and any mode the administrators chose.
+printf 'an entry\n' >>"$root$log"
+chmod 0622 "$root$incidents"
+in_root -i "$deb"
+[[ $(cat "$root$log") == 'an entry' ]] || fail "reinstalling changed the usage log"
+[[ $(stat -c %a "$root$incidents") == 622 ]] || fail "reinstalling changed the incident file's mode"
+chmod 0666 "$root$incidents"
+
+# A year of weekly rotations, by the package's own stanza pointed at the temporary root:
+# 52 copies kept, all compressed but the newest, and each new file appendable by all.
+logrotate=$(command -v logrotate || echo /usr/sbin/logrotate)
+stanza="$work/logrotate.conf"
+sed "s|\"/var/log/|\"$root/var/log/|g" "$root/etc/logrotate.d/orvik" >"$stanza"
+((EUID == 0)) || sed -i 's/^\(\s*create 0666\) root root$/\1/' "$stanza"
+for week in $(seq 1 54); do
+  printf 'week %s\n' "$week" | tee -a "$root$log" >>"$root$incidents"
+  "$logrotate" -f -s "$work/logrotate.state" "$stanza" >>"$work/logrotate.log" 2>&1 ||
+    { fail "logrotate failed: $(tail -n 5 "$work/logrotate.log")"; break; }
+done
+for file in "$log" "$incidents"; do
+  [[ $(stat -c '%a %s' "$root$file" 2>&1) == '666 0' ]] || fail "[$file] was not made anew with mode 0666"
+  [[ $(cat "$root$file.1" 2>&1) == 'week 54' ]] || fail "[$file.1] is not the last week, uncompressed"
+  [[ $(gzip -dc "$root$file.2.gz" 2>&1) == 'week 53' ]] || fail "[$file.2.gz] is not the week before"
+  [[ $(gzip -dc "$root$file.52.gz" 2>&1) == 'week 3' ]] || fail "[$file.52.gz] is not the oldest week kept"
+  [[ -e $root$file.53.gz ]] && fail "[$file.53.gz] is kept: more than a year"
+done
+
+# Removing keeps the logs; purging deletes them with their directory.
+in_root -r orvik
+[[ -e $root/usr/bin/orvik ]] && fail "the program is left after removal"
+[[ -f $root$log && -f $root$log.52.gz ]] || fail "removing the package deleted the logs"
+in_root -P orvik
+[[ -e $root$log_dir ]] && fail "purging left [$log_dir]: $(ls -A "$root$log_dir")"
+[[ -e $root/etc/logrotate.d/orvik ]] && fail "purging left the logrotate stanza"
+[[ -d $root/var/log ]] || fail "purging removed /var/log itself"
+
+finish
