@@ -113,7 +113,8 @@ bool match_record(std::string_view line, std::size_t lo, std::size_t uid_hash, l
       if (h1 == h0 + 1 || line[h1] != '#') continue;
     }
     const std::size_t h2 = line.find('#', h1 + 1);
-    if (h2 >= uid_hash) continue;
+    // A torn first half before the entry must not become part of its login.
+    if (h2 >= uid_hash || line.substr(h2, uid_hash - h2).find(k_anchor) != std::string_view::npos) continue;
     e.date_stamp = line.substr(h0 + 1, h1 - h0 - 1);
     start = offset_start(line, lo, h0, e.date_stamp);
     e.time_offset = line.substr(start, h0 - start);
@@ -132,11 +133,21 @@ bool actors_shape(std::string_view actors) {
   return true;
 }
 
+// What may follow a first half: the line's end, its outcome, or the next piece (a run record or a
+// refusal text) when halves were glued.
+bool fits_after_half(std::string_view line, std::size_t at) {
+  if (at == line.size()) return true;
+  const char c = line[at];
+  return c == ' ' || c == '-' || c == '*' || c == 'E' || is_digit(c);
+}
+
 // The part of the entry after the anchor at `anchor`, up to and including " .. ". A path may hold
-// " (", " bytes) " or " .. " itself, so each " bytes) " is tried until the rest fits; the path
-// must end before the next anchor, so that a torn first half does not swallow the next entry.
+// " (", " bytes) " or " .. " itself, so each " bytes) " is tried until the rest fits, preferring one
+// whose " .. " is followed by what may follow a first half. The path must end before the next
+// anchor, so that a torn first half does not swallow the next entry.
 bool match_build(std::string_view line, std::size_t anchor, std::size_t next_anchor, log_entry& e, std::size_t& end) {
   const std::size_t path = anchor + k_anchor.size();
+  bool found = false;
   for (std::size_t b = line.find(k_size_end, path); b != std::string_view::npos; b = line.find(k_size_end, b + 1)) {
     std::size_t size = b;
     while (size > path && is_digit(line[size - 1])) --size;
@@ -144,22 +155,25 @@ bool match_build(std::string_view line, std::size_t anchor, std::size_t next_anc
     if (size > path && line[size - 1] == '-') --size;
     if (size < path + 3 || line.substr(size - 2, 2) != " (") continue;
     const std::size_t path_end = size - 2;
-    if (path_end > next_anchor) return false;
+    if (path_end > next_anchor) break;
     const std::size_t actors = b + k_size_end.size();
     const std::size_t half_end = line.find(k_half_end, actors);
-    if (half_end == std::string_view::npos) return false;
+    if (half_end == std::string_view::npos) break;
     if (!actors_shape(line.substr(actors, half_end - actors))) continue;
     const std::string_view whole = line.substr(path, path_end - path);
     const std::size_t slash = whole.rfind('/');
     if (slash == std::string_view::npos) continue;
+    const bool fits = fits_after_half(line, half_end + k_half_end.size());
+    if (found && !fits) continue;
     e.directory = whole.substr(0, slash);
     e.source = whole.substr(slash + 1);
     e.size = line.substr(size, b - size);
     e.actors = line.substr(actors, half_end - actors);
     end = half_end + k_half_end.size();
-    return true;
+    found = true;
+    if (fits) break;
   }
-  return false;
+  return found;
 }
 
 // The outcome that begins at `at`, if any; returns its end, or `at`.
