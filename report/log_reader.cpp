@@ -23,10 +23,12 @@ struct log_file {
 long read_some(log_file& file, char* data, std::size_t size, std::string& error) {
   if (file.gz != nullptr) {
     const int got = gzread(file.gz, data, static_cast<unsigned>(size));
-    if (got < 0) {
-      int code = 0;
-      const char* text = gzerror(file.gz, &code);
+    int code = Z_OK;
+    const char* text = gzerror(file.gz, &code);
+    // At the end, Z_BUF_ERROR says the compressed stream was cut short.
+    if (got < 0 || (got == 0 && code != Z_OK)) {
       error = code == Z_ERRNO ? std::strerror(errno) : text;
+      return -1;
     }
     return got;
   }

@@ -30,7 +30,7 @@ double axis_end(double max) {
 }
 
 void open_svg(std::string& out, const chart_spec& spec, int width, int height) {
-  out += "<figure class=\"chart\" id=\"" + spec.id + "\"><svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 ";
+  out += "<figure class=\"chart\" id=\"" + spec.id + "\"><svg viewBox=\"0 0 ";
   out += std::to_string(width) + " " + std::to_string(height) + "\" role=\"img\" aria-labelledby=\"" + spec.id +
          "-title\">";
   out += "<title id=\"" + spec.id + "-title\">";
