@@ -13,6 +13,7 @@ need cmake cmake
 need g++ g++
 need make make
 need gnatmake gnat
+need /usr/include/zlib.h zlib1g-dev  # orvik-report reads gzip-compressed logs
 if [[ $purpose == test ]]; then
   need /usr/include/gtest/gtest.h libgtest-dev
   need clang++ clang
@@ -20,6 +21,7 @@ if [[ $purpose == test ]]; then
   compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a' >/dev/null || missing+=(libclang-rt-dev)
   need groff groff
   need dpkg-deb dpkg-dev
+  need chromium chromium  # loads orvik-report's page headless
 fi
 
 ((${#missing[@]} == 0)) && exit 0
