@@ -1,6 +1,7 @@
 #include "report/line_parse.h"
 
 #include <cstdint>
+#include <cstring>
 
 // A build entry, wherever it stands on a line:
 //   offset "#" stamp "#" group "#" login "#" uid "# compile " dir "/" source " (" size " bytes) " actors " .. "
@@ -32,6 +33,19 @@ constexpr long long k_offset_epoch = 1195851500;
 // Local time is UTC plus -12 to +14 hours; the two clock readings may also differ by a little.
 constexpr long long k_earliest_zone = -12 * 3600 - 300;
 constexpr long long k_latest_zone = 14 * 3600 + 300;
+
+// `text` in `s` from `from` on, as std::string_view::find; the second byte is tested before the
+// rest is compared, because the first ('#' or a blank) is frequent in a line and the pair is not.
+std::size_t find_text(std::string_view s, std::string_view text, std::size_t from) {
+  while (from + text.size() <= s.size()) {
+    const void* hit = std::memchr(s.data() + from, text[0], s.size() - from - text.size() + 1);
+    if (hit == nullptr) return std::string_view::npos;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+    if (s[at + 1] == text[1] && std::memcmp(s.data() + at + 2, text.data() + 2, text.size() - 2) == 0) return at;
+    from = at + 1;
+  }
+  return std::string_view::npos;
+}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -88,8 +102,10 @@ std::size_t offset_start(std::string_view line, std::size_t lo, std::size_t end,
   std::size_t run = end;
   while (run > lo && is_digit(line[run - 1])) --run;
   const bool minus = run > lo && line[run - 1] == '-';
+  const std::size_t whole = minus ? run - 1 : run;
+  // Only text glued before the offset makes it ambiguous.
   long long local = 0;
-  if (!stamp_seconds(stamp, local)) return minus ? run - 1 : run;
+  if (whole == lo || !stamp_seconds(stamp, local)) return whole;
   for (std::size_t s = minus ? run - 1 : run; s < end; ++s) {
     const std::string_view text = line.substr(s, end - s);
     const bool negative = text[0] == '-';
@@ -99,7 +115,7 @@ std::size_t offset_start(std::string_view line, std::size_t lo, std::size_t end,
     const long long zone = local - (offset + k_offset_epoch);
     if (zone >= k_earliest_zone && zone <= k_latest_zone) return s;
   }
-  return minus ? run - 1 : run;
+  return whole;
 }
 
 // The run record that ends with the '#' at `uid_hash`, beginning no earlier than `lo`: the first
@@ -114,7 +130,7 @@ bool match_record(std::string_view line, std::size_t lo, std::size_t uid_hash, l
     }
     const std::size_t h2 = line.find('#', h1 + 1);
     // A torn first half before the entry must not become part of its login.
-    if (h2 >= uid_hash || line.substr(h2, uid_hash - h2).find(k_anchor) != std::string_view::npos) continue;
+    if (h2 >= uid_hash || find_text(line.substr(0, uid_hash), k_anchor, h2) != std::string_view::npos) continue;
     e.date_stamp = line.substr(h0 + 1, h1 - h0 - 1);
     start = offset_start(line, lo, h0, e.date_stamp);
     e.time_offset = line.substr(start, h0 - start);
@@ -148,7 +164,8 @@ bool fits_after_half(std::string_view line, std::size_t at) {
 bool match_build(std::string_view line, std::size_t anchor, std::size_t next_anchor, log_entry& e, std::size_t& end) {
   const std::size_t path = anchor + k_anchor.size();
   bool found = false;
-  for (std::size_t b = line.find(k_size_end, path); b != std::string_view::npos; b = line.find(k_size_end, b + 1)) {
+  for (std::size_t b = find_text(line, k_size_end, path); b != std::string_view::npos;
+       b = find_text(line, k_size_end, b + 1)) {
     std::size_t size = b;
     while (size > path && is_digit(line[size - 1])) --size;
     if (size == b) continue;
@@ -157,7 +174,7 @@ bool match_build(std::string_view line, std::size_t anchor, std::size_t next_anc
     const std::size_t path_end = size - 2;
     if (path_end > next_anchor) break;
     const std::size_t actors = b + k_size_end.size();
-    const std::size_t half_end = line.find(k_half_end, actors);
+    const std::size_t half_end = find_text(line, k_half_end, actors);
     if (half_end == std::string_view::npos) break;
     if (!actors_shape(line.substr(actors, half_end - actors))) continue;
     const std::string_view whole = line.substr(path, path_end - path);
@@ -270,9 +287,9 @@ void parse_line(std::string_view line, line_items& out) {
     return;
   }
   std::size_t lo = 0;  // end of the last piece given a kind
-  std::size_t anchor = line.find(k_anchor);
+  std::size_t anchor = find_text(line, k_anchor, 0);
   while (anchor != std::string_view::npos) {
-    const std::size_t next_anchor = line.find(k_anchor, anchor + 1);
+    const std::size_t next_anchor = find_text(line, k_anchor, anchor + 1);
     std::size_t uid = anchor;
     while (uid > lo && is_digit(line[uid - 1])) --uid;
     log_entry e;
@@ -286,7 +303,7 @@ void parse_line(std::string_view line, line_items& out) {
       e.has_outcome = outcome_end > end;
       out.entries.push_back(e);
       lo = outcome_end;
-      anchor = next_anchor < lo ? line.find(k_anchor, lo) : next_anchor;
+      anchor = next_anchor < lo ? find_text(line, k_anchor, lo) : next_anchor;
     } else {
       anchor = next_anchor;
     }

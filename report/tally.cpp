@@ -32,6 +32,28 @@ std::uint64_t pair_key(std::uint32_t high, std::uint32_t low) { return static_ca
 
 }  // namespace
 
+long long& flat_find(flat_counts& map, std::uint64_t key, bool& added) {
+  if (2 * (map.used + 1) > map.slots.size()) {
+    std::vector<std::pair<std::uint64_t, long long>> old(std::max<std::size_t>(64, 2 * map.slots.size()));
+    old.swap(map.slots);
+    for (const auto& slot : old) {
+      if (slot.first == 0) continue;
+      std::size_t i = static_cast<std::size_t>(slot.first * 0x9e3779b97f4a7c15ULL >> 20) & (map.slots.size() - 1);
+      while (map.slots[i].first != 0) i = (i + 1) & (map.slots.size() - 1);
+      map.slots[i] = slot;
+    }
+  }
+  const std::uint64_t stored = key + 1;
+  std::size_t i = static_cast<std::size_t>(stored * 0x9e3779b97f4a7c15ULL >> 20) & (map.slots.size() - 1);
+  while (map.slots[i].first != 0 && map.slots[i].first != stored) i = (i + 1) & (map.slots.size() - 1);
+  added = map.slots[i].first == 0;
+  if (added) {
+    map.slots[i] = {stored, 0};
+    ++map.used;
+  }
+  return map.slots[i].second;
+}
+
 std::string_view exercise_of(std::string_view directory, std::string_view source) {
   const std::size_t slash = directory.rfind('/');
   const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
@@ -59,36 +81,45 @@ void tally_entry(tally& t, const log_entry& e) {
     return exercise_stats{std::string(exercise_name), {}, 0};
   });
   count(t.exercises[exercise].counts, e);
-  const auto [run, new_pair] = t.runs.try_emplace(pair_key(student, exercise), 0);
+  bool new_pair = false;
+  long long& run = flat_find(t.runs, pair_key(student, exercise), new_pair);
   if (new_pair) {
     ++s.exercises;
     ++t.exercises[exercise].students;
   }
   // A success ends a run of failures; an unknown outcome leaves it as it is.
-  if (e.has_outcome) run->second = e.ok ? 0 : run->second + 1;
+  if (e.has_outcome) run = e.ok ? 0 : run + 1;
 
   const std::uint32_t group = find_or_add(t.group_index, t.groups, e.group, added, [&] {
     return group_stats{std::string(e.group), {}, 0};
   });
   count(t.groups[group].counts, e);
-  if (t.group_students.insert(pair_key(group, student)).second) ++t.groups[group].students;
+  if (s.last_group != group) {
+    s.last_group = group;
+    if (t.group_students.insert(pair_key(group, student)).second) ++t.groups[group].students;
+  }
 
   const long long day = stamp_day(e.date_stamp);
   if (day < 0) {
     ++t.undated;
   } else {
-    count(t.days[day], e);
+    if (day != t.cached_day) {
+      t.cached_day = day;
+      t.cached_day_counts = &t.days[day];  // std::map nodes never move
+      // 1970-01-01 was a Thursday.
+      const long long days =
+          days_from_civil(day / 10000, static_cast<unsigned>(day / 100 % 100), static_cast<unsigned>(day % 100));
+      t.cached_weekday = static_cast<std::size_t>(((days % 7) + 7 + 3) % 7);
+    }
+    count(*t.cached_day_counts, e);
     if (t.first_day < 0 || day < t.first_day) t.first_day = day;
     if (day > t.last_day) t.last_day = day;
     if (s.first_day < 0 || day < s.first_day) s.first_day = day;
     if (day > s.last_day) s.last_day = day;
-    // Weekday and hour from the stamp "Y-MM-DD--HH:...": 1970-01-01 was a Thursday.
-    const long long days =
-        days_from_civil(day / 10000, static_cast<unsigned>(day / 100 % 100), static_cast<unsigned>(day % 100));
-    const long long weekday = ((days % 7) + 7 + 3) % 7;
-    const std::size_t h = e.date_stamp.find("--") + 2;
+    // The hour from the stamp "Y-MM-DD--HH:MM:SS".
+    const std::size_t h = e.date_stamp.size() - 8;
     const int hour = (e.date_stamp[h] - '0') * 10 + (e.date_stamp[h + 1] - '0');
-    if (hour >= 0 && hour < 24) ++t.hours[static_cast<std::size_t>(weekday)][static_cast<std::size_t>(hour)];
+    if (hour < 24) ++t.hours[t.cached_weekday][static_cast<std::size_t>(hour)];
   }
 
   // Each library once per entry, however often the entry names it.
@@ -116,7 +147,9 @@ void tally_entry(tally& t, const log_entry& e) {
 
 std::vector<stuck_student> stuck_students(const tally& t, std::size_t count) {
   std::vector<stuck_student> best(t.students.size());
-  for (const auto& [key, failures] : t.runs) {
+  for (const auto& [stored, failures] : t.runs.slots) {
+    if (stored == 0) continue;
+    const std::uint64_t key = stored - 1;
     const auto student = static_cast<std::uint32_t>(key >> 32);
     const auto exercise = static_cast<std::uint32_t>(key & 0xffffffffu);
     stuck_student& b = best[student];

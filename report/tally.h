@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -14,12 +15,36 @@
 namespace report {
 
 // Hashes std::string and std::string_view alike, so that a lookup by view allocates nothing.
+// Keys are short (logins, exercises, libraries): eight bytes a step, mixed by multiplication.
 struct text_hash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  std::size_t operator()(std::string_view text) const {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
+      h ^= h >> 31;
+    }
+    std::uint64_t last = 0;
+    std::memcpy(&last, text.data() + i, text.size() - i);
+    h = (h ^ last) * 0x94d049bb133111ebULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
 };
 template <typename T>
 using text_map = std::unordered_map<std::string, T, text_hash, std::equal_to<>>;
+
+// Counts by a 64-bit key in one flat array: a build looks one up, and chained nodes cost a cache
+// miss each.
+struct flat_counts {
+  std::vector<std::pair<std::uint64_t, long long>> slots;  // key + 1, 0 for a free slot
+  std::size_t used = 0;
+};
+
+// The count of `key`, inserted as 0 when new (`added` says so); valid until the next insertion.
+long long& flat_find(flat_counts& map, std::uint64_t key, bool& added);
 
 // Builds by outcome.
 struct outcome_counts {
@@ -31,6 +56,7 @@ struct student_stats {
   outcome_counts counts;
   long long exercises = 0;  // distinct exercises built
   long long first_day = -1, last_day = -1;
+  std::uint32_t last_group = UINT32_MAX;  // index of the group of the student's latest entry
 };
 
 struct exercise_stats {
@@ -64,13 +90,17 @@ struct tally {
   std::array<std::array<long long, 24>, 7> hours{};  // [weekday, Monday first][hour]
   text_map<long long> actors;                        // builds naming each library
   // Failures in a row of each student on each exercise, by student << 32 | exercise.
-  std::unordered_map<std::uint64_t, long long> runs;
+  flat_counts runs;
   std::unordered_set<std::uint64_t> group_students;  // group << 32 | student
   std::array<long long, k_skip_kinds> skipped{};
   long long left_out = 0;  // entries outside --since/--until/--group
   long long undated = 0;   // entries counted without a date stamp
   long long first_day = -1, last_day = -1;
   std::string key;  // scratch space for composite keys
+  // The day of the latest entry: logs run in time order, so most entries fall on it.
+  long long cached_day = -1;
+  outcome_counts* cached_day_counts = nullptr;
+  std::size_t cached_weekday = 0;
 };
 
 // The exercise of an entry: the last component of its directory, "/", its source name.
