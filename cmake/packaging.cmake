@@ -1,5 +1,5 @@
 # The Debian package: `cpack -G DEB` in a configured and built tree gives
-# orvik_<version>_<arch>.deb with the program and its manual page, built with
+# orvik_<version>_<arch>.deb with the programs and their manual pages, built with
 # the site paths of that tree.
 
 set(ORVIK_PACKAGE_CONTACT "orvik maintainers <orvik@localhost>"
