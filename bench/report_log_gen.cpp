@@ -48,6 +48,11 @@ int main(int argc, char** argv) {
   std::string out;
   for (long long n = 0; n < entries;) {
     offset += 1 + pick(60);
+    // Nobody builds between midnight and eight; Sunday is quieter than the other days.
+    const long long local = offset + 1195851500 + 3600;
+    const long long hour = local % 86400 / 3600;
+    if (hour < 8) offset += (8 - hour) * 3600;
+    if ((local / 86400 + 3) % 7 == 6 && pick(3) != 0) continue;
     const unsigned student = pick(400);
     const unsigned shape = pick(1000);
     if (shape < 10 && n + 1 < entries) {
