@@ -50,7 +50,8 @@ std::size_t find_text(std::string_view s, std::string_view text, std::size_t fro
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool starts_with_at(std::string_view s, std::size_t at, std::string_view prefix) {
-  return s.size() >= at && s.substr(at).starts_with(prefix);
+  return at + prefix.size() <= s.size() && s[at] == prefix[0] &&
+         std::memcmp(s.data() + at, prefix.data(), prefix.size()) == 0;
 }
 
 // Digits from `at` (at least one); returns the end of the run, or `at` when there is none.
@@ -59,23 +60,17 @@ std::size_t digits_end(std::string_view s, std::size_t at) {
   return at;
 }
 
-bool two_digits(std::string_view s, std::size_t at) {
-  return at + 2 <= s.size() && is_digit(s[at]) && is_digit(s[at + 1]);
-}
-
 // The end of a date stamp "Y-MM-DD--HH:MM:SS" beginning at `at`, or `at` when none begins there.
 std::size_t stamp_end(std::string_view s, std::size_t at) {
-  const std::size_t year_end = digits_end(s, at);
-  if (year_end == at || year_end - at > 9) return at;
-  std::size_t p = year_end;
-  constexpr std::string_view seps[] = {"-", "-", "--", ":", ":"};
-  if (!starts_with_at(s, p, "-") || !two_digits(s, p + 1)) return at;
-  p += 3;
-  for (std::size_t i = 1; i < std::size(seps); ++i) {
-    if (!starts_with_at(s, p, seps[i]) || !two_digits(s, p + seps[i].size())) return at;
-    p += seps[i].size() + 2;
+  const std::size_t p = digits_end(s, at);
+  if (p == at || p - at > 9 || p + 16 > s.size()) return at;
+  // After the year, "-MM-DD--HH:MM:SS": 16 bytes at fixed places.
+  const char* const c = s.data() + p;
+  if (c[0] != '-' || c[3] != '-' || c[6] != '-' || c[7] != '-' || c[10] != ':' || c[13] != ':') return at;
+  for (const int i : {1, 2, 4, 5, 8, 9, 11, 12, 14, 15}) {
+    if (!is_digit(c[i])) return at;
   }
-  return p;
+  return p + 16;
 }
 
 long long number(std::string_view digits) {
@@ -93,6 +88,13 @@ bool stamp_seconds(std::string_view stamp, long long& seconds) {
       days_from_civil(number(stamp.substr(0, y)), static_cast<unsigned>(two(y + 1)), static_cast<unsigned>(two(y + 4)));
   seconds = days * 86400 + two(y + 8) * 3600 + two(y + 11) * 60 + two(y + 14);
   return true;
+}
+
+// The date of a stamp already known to have the shape "Y-MM-DD--HH:MM:SS", as YYYYMMDD.
+long long valid_stamp_day(std::string_view stamp) {
+  const std::size_t m = stamp.size() - 15;  // the month's first digit
+  return number(stamp.substr(0, m - 1)) * 10000 + (stamp[m] - '0') * 1000 + (stamp[m + 1] - '0') * 100 +
+         (stamp[m + 3] - '0') * 10 + (stamp[m + 4] - '0');
 }
 
 // The time offset that ends at `end`, starting no earlier than `lo`. When a refusal text that ends
@@ -132,6 +134,7 @@ bool match_record(std::string_view line, std::size_t lo, std::size_t uid_hash, l
     // A torn first half before the entry must not become part of its login.
     if (h2 >= uid_hash || find_text(line.substr(0, uid_hash), k_anchor, h2) != std::string_view::npos) continue;
     e.date_stamp = line.substr(h0 + 1, h1 - h0 - 1);
+    e.day = e.date_stamp.empty() ? -1 : valid_stamp_day(e.date_stamp);
     start = offset_start(line, lo, h0, e.date_stamp);
     e.time_offset = line.substr(start, h0 - start);
     e.group = line.substr(h1 + 1, h2 - h1 - 1);
@@ -275,8 +278,7 @@ long long days_from_civil(long long y, unsigned m, unsigned d) {
 
 long long stamp_day(std::string_view stamp) {
   if (stamp.empty() || stamp_end(stamp, 0) != stamp.size()) return -1;
-  const std::size_t y = stamp.find('-');
-  return number(stamp.substr(0, y)) * 10000 + number(stamp.substr(y + 1, 2)) * 100 + number(stamp.substr(y + 4, 2));
+  return valid_stamp_day(stamp);
 }
 
 void parse_line(std::string_view line, line_items& out) {

@@ -11,6 +11,7 @@ namespace report {
 struct log_entry {
   std::string_view time_offset;  // decimal, may begin with '-'
   std::string_view date_stamp;   // "Y-MM-DD--HH:MM:SS", or empty
+  long long day = -1;            // the stamp's date as YYYYMMDD, -1 when the stamp is empty
   std::string_view group;
   std::string_view login;  // may hold '#'
   std::string_view uid;

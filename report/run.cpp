@@ -37,7 +37,7 @@ bool same_group(std::string_view a, std::string_view b) {
 
 bool kept(const options& o, const log_entry& e) {
   if (o.since >= 0 || o.until >= 0) {
-    const long long day = stamp_day(e.date_stamp);
+    const long long day = e.day;
     if (day < 0 || (o.since >= 0 && day < o.since) || (o.until >= 0 && day > o.until)) return false;
   }
   if (o.groups.empty()) return true;

@@ -30,6 +30,14 @@ std::uint32_t find_or_add(text_map<std::uint32_t>& index, std::vector<Row>& rows
 
 std::uint64_t pair_key(std::uint32_t high, std::uint32_t low) { return static_cast<std::uint64_t>(high) << 32 | low; }
 
+// The first slot to probe for `stored` among `size` (a power of two): keys differ in both halves
+// (student and exercise), so the product's halves are folded together.
+std::size_t slot_of(std::uint64_t stored, std::size_t size) {
+  std::uint64_t h = stored * 0x9e3779b97f4a7c15ULL;
+  h ^= h >> 32;
+  return static_cast<std::size_t>(h) & (size - 1);
+}
+
 }  // namespace
 
 long long& flat_find(flat_counts& map, std::uint64_t key, bool& added) {
@@ -38,13 +46,13 @@ long long& flat_find(flat_counts& map, std::uint64_t key, bool& added) {
     old.swap(map.slots);
     for (const auto& slot : old) {
       if (slot.first == 0) continue;
-      std::size_t i = static_cast<std::size_t>(slot.first * 0x9e3779b97f4a7c15ULL >> 20) & (map.slots.size() - 1);
+      std::size_t i = slot_of(slot.first, map.slots.size());
       while (map.slots[i].first != 0) i = (i + 1) & (map.slots.size() - 1);
       map.slots[i] = slot;
     }
   }
   const std::uint64_t stored = key + 1;
-  std::size_t i = static_cast<std::size_t>(stored * 0x9e3779b97f4a7c15ULL >> 20) & (map.slots.size() - 1);
+  std::size_t i = slot_of(stored, map.slots.size());
   while (map.slots[i].first != 0 && map.slots[i].first != stored) i = (i + 1) & (map.slots.size() - 1);
   added = map.slots[i].first == 0;
   if (added) {
@@ -99,7 +107,7 @@ void tally_entry(tally& t, const log_entry& e) {
     if (t.group_students.insert(pair_key(group, student)).second) ++t.groups[group].students;
   }
 
-  const long long day = stamp_day(e.date_stamp);
+  const long long day = e.day;
   if (day < 0) {
     ++t.undated;
   } else {
