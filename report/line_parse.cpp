@@ -144,6 +144,33 @@ bool match_record(std::string_view line, std::size_t lo, std::size_t uid_hash, l
   return false;
 }
 
+// The run record that begins at `lo`, when its login holds no '#': the usual case, read in one
+// pass. Sets the record's fields and `anchor`, the position of "# compile ".
+bool direct_record(std::string_view line, std::size_t lo, log_entry& e, std::size_t& anchor) {
+  std::size_t p = lo < line.size() && line[lo] == '-' ? lo + 1 : lo;
+  const std::size_t h0 = digits_end(line, p);
+  if (h0 == p || h0 >= line.size() || line[h0] != '#') return false;
+  std::size_t h1 = h0 + 1;
+  if (h1 < line.size() && line[h1] != '#') {
+    h1 = stamp_end(line, h0 + 1);
+    if (h1 == h0 + 1 || h1 >= line.size() || line[h1] != '#') return false;
+  }
+  const std::size_t h2 = line.find('#', h1 + 1);
+  if (h2 == std::string_view::npos) return false;
+  const std::size_t h3 = line.find('#', h2 + 1);
+  if (h3 == std::string_view::npos) return false;
+  p = digits_end(line, h3 + 1);
+  if (p == h3 + 1 || !starts_with_at(line, p, k_anchor)) return false;
+  e.time_offset = line.substr(lo, h0 - lo);
+  e.date_stamp = line.substr(h0 + 1, h1 - h0 - 1);
+  e.day = e.date_stamp.empty() ? -1 : valid_stamp_day(e.date_stamp);
+  e.group = line.substr(h1 + 1, h2 - h1 - 1);
+  e.login = line.substr(h2 + 1, h3 - h2 - 1);
+  e.uid = line.substr(h3 + 1, p - h3 - 1);
+  anchor = p;
+  return true;
+}
+
 // Actor names never hold a blank; the list separates them with ", ".
 bool actors_shape(std::string_view actors) {
   for (std::size_t i = 0; i < actors.size(); ++i) {
@@ -162,9 +189,9 @@ bool fits_after_half(std::string_view line, std::size_t at) {
 
 // The part of the entry after the anchor at `anchor`, up to and including " .. ". A path may hold
 // " (", " bytes) " or " .. " itself, so each " bytes) " is tried until the rest fits, preferring one
-// whose " .. " is followed by what may follow a first half. The path must end before the next
-// anchor, so that a torn first half does not swallow the next entry.
-bool match_build(std::string_view line, std::size_t anchor, std::size_t next_anchor, log_entry& e, std::size_t& end) {
+// whose " .. " is followed by what may follow a first half. The path must hold no anchor, so that
+// a torn first half does not swallow the next entry.
+bool match_build(std::string_view line, std::size_t anchor, log_entry& e, std::size_t& end) {
   const std::size_t path = anchor + k_anchor.size();
   bool found = false;
   for (std::size_t b = find_text(line, k_size_end, path); b != std::string_view::npos;
@@ -175,7 +202,7 @@ bool match_build(std::string_view line, std::size_t anchor, std::size_t next_anc
     if (size > path && line[size - 1] == '-') --size;
     if (size < path + 3 || line.substr(size - 2, 2) != " (") continue;
     const std::size_t path_end = size - 2;
-    if (path_end > next_anchor) break;
+    if (find_text(line.substr(0, path_end), k_anchor, path) != std::string_view::npos) break;
     const std::size_t actors = b + k_size_end.size();
     const std::size_t half_end = find_text(line, k_half_end, actors);
     if (half_end == std::string_view::npos) break;
@@ -289,26 +316,37 @@ void parse_line(std::string_view line, line_items& out) {
     return;
   }
   std::size_t lo = 0;  // end of the last piece given a kind
-  std::size_t anchor = find_text(line, k_anchor, 0);
-  while (anchor != std::string_view::npos) {
-    const std::size_t next_anchor = find_text(line, k_anchor, anchor + 1);
-    std::size_t uid = anchor;
-    while (uid > lo && is_digit(line[uid - 1])) --uid;
+  std::size_t anchor = std::string_view::npos;
+  bool at_piece_start = true;
+  while (true) {
     log_entry e;
     std::size_t start = 0, end = 0;
-    if (uid < anchor && uid > lo && line[uid - 1] == '#' && match_record(line, lo, uid - 1, e, start) &&
-        match_build(line, anchor, next_anchor, e, end)) {
-      e.uid = line.substr(uid, anchor - uid);
-      classify_gap(line.substr(lo, start - lo), out.skipped);
-      // An outcome belongs to the first half it directly follows.
-      const std::size_t outcome_end = match_outcome(line, end, e.status, e.ok);
-      e.has_outcome = outcome_end > end;
-      out.entries.push_back(e);
-      lo = outcome_end;
-      anchor = next_anchor < lo ? find_text(line, k_anchor, lo) : next_anchor;
-    } else {
-      anchor = next_anchor;
+    bool found = false;
+    // Most entries begin right where the previous piece ended.
+    if (at_piece_start && direct_record(line, lo, e, anchor)) {
+      start = lo;
+      found = match_build(line, anchor, e, end);
     }
+    at_piece_start = false;
+    if (!found) {
+      anchor = find_text(line, k_anchor, anchor == std::string_view::npos ? lo : anchor + 1);
+      if (anchor == std::string_view::npos) break;
+      std::size_t uid = anchor;
+      while (uid > lo && is_digit(line[uid - 1])) --uid;
+      if (uid == anchor || uid == lo || line[uid - 1] != '#' || !match_record(line, lo, uid - 1, e, start) ||
+          !match_build(line, anchor, e, end)) {
+        continue;
+      }
+      e.uid = line.substr(uid, anchor - uid);
+    }
+    classify_gap(line.substr(lo, start - lo), out.skipped);
+    // An outcome belongs to the first half it directly follows.
+    const std::size_t outcome_end = match_outcome(line, end, e.status, e.ok);
+    e.has_outcome = outcome_end > end;
+    out.entries.push_back(e);
+    lo = outcome_end;
+    anchor = std::string_view::npos;
+    at_piece_start = true;
   }
   classify_gap(line.substr(lo), out.skipped);
 }
