@@ -43,7 +43,8 @@ std::vector<std::uint32_t> exercises_by_failures(const tally& t) {
 }
 
 std::vector<std::pair<std::string, long long>> libraries_by_use(const tally& t) {
-  std::vector<std::pair<std::string, long long>> rows(t.actors.begin(), t.actors.end());
+  std::vector<std::pair<std::string, long long>> rows;
+  for (std::size_t n = 0; n < t.actors.size(); ++n) rows.emplace_back(t.actor_index.keys[n], t.actors[n]);
   std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
     if (a.second != b.second) return a.second > b.second;
     return a.first < b.first;

@@ -15,16 +15,11 @@ void count(outcome_counts& c, const log_entry& e) {
     ++c.failures;
 }
 
-// Index of `name` in `index`, appending a new row made by `make` when it is new.
+// Number of `name` in `index`, appending a new row made by `make` when it is new.
 template <typename Row, typename Make>
-std::uint32_t find_or_add(text_map<std::uint32_t>& index, std::vector<Row>& rows, std::string_view name, bool& added,
-                          Make make) {
-  const auto found = index.find(name);
-  added = found == index.end();
-  if (!added) return found->second;
-  const auto at = static_cast<std::uint32_t>(rows.size());
-  rows.push_back(make());
-  index.emplace(std::string(name), at);
+std::uint32_t find_or_add(text_index& index, std::vector<Row>& rows, std::string_view name, bool& added, Make make) {
+  const std::uint32_t at = index_add(index, name, added);
+  if (added) rows.push_back(make());
   return at;
 }
 
@@ -38,7 +33,46 @@ std::size_t slot_of(std::uint64_t stored, std::size_t size) {
   return static_cast<std::size_t>(h) & (size - 1);
 }
 
+std::size_t text_slot(std::uint64_t hash, std::size_t size) { return static_cast<std::size_t>(hash) & (size - 1); }
+
 }  // namespace
+
+std::uint32_t index_find(const text_index& index, std::string_view key) {
+  if (index.slots.empty()) return UINT32_MAX;
+  const std::uint64_t hash = text_hash{}(key);
+  for (std::size_t i = text_slot(hash, index.slots.size());; i = (i + 1) & (index.slots.size() - 1)) {
+    const std::uint32_t stored = index.slots[i];
+    if (stored == 0) return UINT32_MAX;
+    if (index.hashes[stored - 1] == hash && index.keys[stored - 1] == key) return stored - 1;
+  }
+}
+
+std::uint32_t index_add(text_index& index, std::string_view key, bool& added) {
+  if (2 * (index.keys.size() + 1) > index.slots.size()) {
+    index.slots.assign(std::max<std::size_t>(64, 2 * index.slots.size()), 0);
+    for (std::uint32_t n = 0; n < index.keys.size(); ++n) {
+      std::size_t i = text_slot(index.hashes[n], index.slots.size());
+      while (index.slots[i] != 0) i = (i + 1) & (index.slots.size() - 1);
+      index.slots[i] = n + 1;
+    }
+  }
+  const std::uint64_t hash = text_hash{}(key);
+  std::size_t i = text_slot(hash, index.slots.size());
+  for (;; i = (i + 1) & (index.slots.size() - 1)) {
+    const std::uint32_t stored = index.slots[i];
+    if (stored == 0) break;
+    if (index.hashes[stored - 1] == hash && index.keys[stored - 1] == key) {
+      added = false;
+      return stored - 1;
+    }
+  }
+  added = true;
+  const auto n = static_cast<std::uint32_t>(index.keys.size());
+  index.keys.emplace_back(key);
+  index.hashes.push_back(hash);
+  index.slots[i] = n + 1;
+  return n;
+}
 
 long long& flat_find(flat_counts& map, std::uint64_t key, bool& added) {
   if (2 * (map.used + 1) > map.slots.size()) {
@@ -145,11 +179,10 @@ void tally_entry(tally& t, const log_entry& e) {
       before = c == std::string_view::npos ? std::string_view() : before.substr(c + 2);
     }
     if (again) continue;
-    const auto found = t.actors.find(actor);
-    if (found != t.actors.end())
-      ++found->second;
-    else
-      t.actors.emplace(std::string(actor), 1);
+    bool new_actor = false;
+    const std::uint32_t n = index_add(t.actor_index, actor, new_actor);
+    if (new_actor) t.actors.push_back(0);
+    ++t.actors[n];
   }
 }
 

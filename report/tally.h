@@ -36,6 +36,21 @@ struct text_hash {
 template <typename T>
 using text_map = std::unordered_map<std::string, T, text_hash, std::equal_to<>>;
 
+// Distinct texts numbered in order of first appearance, found through one flat probe table:
+// every build looks up its student, exercise, group and libraries, and chained nodes cost a
+// cache miss each.
+struct text_index {
+  std::vector<std::string> keys;      // by number
+  std::vector<std::uint64_t> hashes;  // by number
+  std::vector<std::uint32_t> slots;   // number + 1, 0 for a free slot
+};
+
+// The number of `key`, or UINT32_MAX when it is not in `index`.
+std::uint32_t index_find(const text_index& index, std::string_view key);
+
+// The number of `key`, given the next number when it is new (`added` says so).
+std::uint32_t index_add(text_index& index, std::string_view key, bool& added);
+
 // Counts by a 64-bit key in one flat array: a build looks one up, and chained nodes cost a cache
 // miss each.
 struct flat_counts {
@@ -81,14 +96,15 @@ struct stuck_student {
 struct tally {
   outcome_counts total;
   std::vector<student_stats> students;  // in order of first appearance
-  text_map<std::uint32_t> student_index;
+  text_index student_index;             // by login '\0' uid
   std::vector<exercise_stats> exercises;
-  text_map<std::uint32_t> exercise_index;
+  text_index exercise_index;
   std::vector<group_stats> groups;
-  text_map<std::uint32_t> group_index;
+  text_index group_index;
   std::map<long long, outcome_counts> days;          // by YYYYMMDD
   std::array<std::array<long long, 24>, 7> hours{};  // [weekday, Monday first][hour]
-  text_map<long long> actors;                        // builds naming each library
+  text_index actor_index;
+  std::vector<long long> actors;  // builds naming each library, by its number in `actor_index`
   // Failures in a row of each student on each exercise, by student << 32 | exercise.
   flat_counts runs;
   std::unordered_set<std::uint64_t> group_students;  // group << 32 | student

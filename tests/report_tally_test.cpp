@@ -58,9 +58,9 @@ TEST(Tally, CountsByStudentExerciseGroupDayHourAndLibrary) {
   EXPECT_EQ(t.total.unknown, 2);
   EXPECT_EQ(t.students.size(), 3u);  // bob with uid 1000 and bob with uid 1001 are two students
   EXPECT_EQ(t.exercises.size(), 2u);
-  EXPECT_EQ(t.exercises[t.exercise_index.at("td1/a.adb")].students, 2);
-  EXPECT_EQ(t.groups[t.group_index.at("C")].students, 2);
-  EXPECT_EQ(t.groups[t.group_index.at("D")].counts.builds, 2);
+  EXPECT_EQ(t.exercises[report::index_find(t.exercise_index, "td1/a.adb")].students, 2);
+  EXPECT_EQ(t.groups[report::index_find(t.group_index, "C")].students, 2);
+  EXPECT_EQ(t.groups[report::index_find(t.group_index, "D")].counts.builds, 2);
   EXPECT_EQ(t.undated, 1);
   EXPECT_EQ(t.first_day, 20240307);
   EXPECT_EQ(t.last_day, 20240311);
@@ -70,8 +70,9 @@ TEST(Tally, CountsByStudentExerciseGroupDayHourAndLibrary) {
   EXPECT_EQ(t.hours[6][23], 1);  // Sunday 23h
   EXPECT_EQ(t.hours[0][0], 1);   // Monday 00h
   EXPECT_EQ(t.hours[0][8], 1);
-  EXPECT_EQ(t.actors.at("ecran"), 4);  // once per entry however often it is named
-  EXPECT_EQ(t.actors.at("tarvo"), 1);
+  EXPECT_EQ(t.actors[report::index_find(t.actor_index, "ecran")], 4);  // once per entry however often named
+  EXPECT_EQ(t.actors[report::index_find(t.actor_index, "tarvo")], 1);
+  EXPECT_EQ(report::index_find(t.actor_index, "robot"), UINT32_MAX);
   EXPECT_DOUBLE_EQ(report::success_rate(t.total), 200.0 / 3);
 }
 
