@@ -86,7 +86,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "first fault as file:line:column; maps the course libraries named in its with"
   "clauses to library directories and link arguments; and runs gnatmake with"
   "them. In a directory that holds Makefile.2velda it runs make instead."
-  "Every build is recorded in the site's usage log."
+  "Every build is recorded in the site's usage log; orvik-report summarises"
+  "that log for the teachers, as text, CSV files and a page of charts."
   ""
   "Site paths compiled into this build:"
   "sources root ${ORVIK_SOURCES_ROOT},"
@@ -106,13 +107,13 @@ if(ORVIK_PACKAGE_RELEASE)
 endif()
 # gnat provides gnatmake; make runs the Makefile mode.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "gnat, make")
-# The C runtime (the C++ runtime is linked in): computed from the binary where dpkg-shlibdeps exists.
+# The C runtime and zlib (the C++ runtime is linked in into orvik): computed from the binary where dpkg-shlibdeps exists.
 find_program(ORVIK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(ORVIK_DPKG_SHLIBDEPS)
 if(ORVIK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6, zlib1g")
 endif()
 
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_staging.cmake")

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Renders a manual page as man does and fails on any warning of groff, and when
-# the page's header names another version than the program's.
+# the page's header names another program or version than its own.
 # Usage: check_manpage.sh <page> <version>
 page=$1
 version=$2
@@ -19,7 +19,8 @@ if [ "$status" -ne 0 ] || [ -n "$warnings" ]; then
 fi
 
 version_re=$(printf '%s' "$version" | sed 's/\./\\./g')
-if ! grep -q "^\.TH ORVIK 1 [^ ]* \"orvik $version_re\" " "$page"; then
+title=$(basename "$page" .1 | tr '[:lower:]' '[:upper:]')
+if ! grep -q "^\.TH $title 1 [^ ]* \"orvik $version_re\" " "$page"; then
   echo "$page: the .TH line does not name orvik $version:" >&2
   grep '^\.TH' "$page" >&2
   exit 1

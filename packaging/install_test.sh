@@ -71,8 +71,12 @@ else
   fail "share/man/man1/orvik.1 is not installed"
 fi
 installed=$(cd "$prefix" && find . -type f | sort)
-[[ $installed == $'./bin/orvik\n./share/man/man1/orvik.1' ]] ||
-  fail "the install holds other files than the program and its manual page:"$'\n'"$installed"
+[[ $installed == $'./bin/orvik\n./bin/orvik-report\n./share/man/man1/orvik-report.1\n./share/man/man1/orvik.1' ]] ||
+  fail "the install holds other files than the programs and their manual pages:"$'\n'"$installed"
+cmp -s "$prefix/share/man/man1/orvik-report.1" "$source_tree/doc/orvik-report.1" ||
+  fail "share/man/man1/orvik-report.1 differs from doc/orvik-report.1"
+[[ $("$prefix/bin/orvik-report" --version 2>&1) == "orvik-report $version-mobile" ]] ||
+  fail "the installed orvik-report --version says: $("$prefix/bin/orvik-report" --version 2>&1)"
 [[ -x $prefix/bin/orvik ]] && check_runs installed "$prefix/bin/orvik"
 
 # 2. cpack -G DEB from the same build tree, its output kept in the temporary directory.
@@ -99,9 +103,9 @@ grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/orvik$' <<<"$listing" ||
 grep -Eq ' \./usr/share/man/man1/orvik\.1(\.gz)?$' <<<"$listing" ||
   fail "the package does not hold the manual page:"$'\n'"$listing"
 files=$(awk '$1 !~ /^d/ { print $NF }' <<<"$listing" | sort)
-expected=$'./usr/bin/orvik\n./usr/share/doc/orvik/changelog.gz\n./usr/share/doc/orvik/copyright\n./usr/share/man/man1/orvik.1.gz'
+expected=$'./usr/bin/orvik\n./usr/bin/orvik-report\n./usr/share/doc/orvik/changelog.gz\n./usr/share/doc/orvik/copyright\n./usr/share/man/man1/orvik-report.1.gz\n./usr/share/man/man1/orvik.1.gz'
 [[ $files == "$expected" ]] ||
-  fail "the package holds other files than the program, its documents and its manual page:"$'\n'"$files"
+  fail "the package holds other files than the programs, their documents and their manual pages:"$'\n'"$files"
 # The default build logs to /dev/null: the package prepares no log file and rotates none.
 control="$work/control"
 dpkg-deb -e "$deb" "$control" || fail "dpkg-deb -e failed"
@@ -121,7 +125,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ -n $(field Description) ]] || fail "the Description field is empty"
 # Depends, one package name per entry, without versions or alternatives.
 depends=$(field Depends | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/^ +//; s/ +$//' | sort -u)
-for package in gnat make libc6; do
+for package in gnat make libc6 zlib1g; do
   grep -qx "$package" <<<"$depends" || fail "Depends lacks $package: $(field Depends)"
 done
 
@@ -129,6 +133,10 @@ done
 root="$work/root"
 if dpkg-deb -x "$deb" "$root"; then
   [[ -x $root/usr/bin/orvik ]] && check_runs packaged "$root/usr/bin/orvik"
+  # The report reads a log; a gzip one too, through the zlib the package depends on.
+  printf '1#2024-03-04--09:10:00#C#ann#1# compile /h/td1/a.adb (1 bytes)  ..   *OK*\n' | gzip >"$work/usage.log.gz"
+  "$root/usr/bin/orvik-report" "$work/usage.log.gz" 2>&1 | grep -q '^Outcomes:  1 OK, 0 failed' ||
+    fail "the packaged orvik-report does not read a log: $("$root/usr/bin/orvik-report" "$work/usage.log.gz" 2>&1)"
   if [[ -f $root/usr/share/man/man1/orvik.1.gz ]]; then
     gzip -dc "$root/usr/share/man/man1/orvik.1.gz" | cmp -s - "$build/doc/orvik.1" ||
       fail "the packaged manual page differs from the page made for the build"

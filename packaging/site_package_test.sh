@@ -62,8 +62,10 @@ listing=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $NF }' | sort -k3)
 expected=$(sort -k3 <<'LIST'
 -rw-r--r-- root/root ./etc/logrotate.d/orvik
 -rwxr-xr-x root/root ./usr/bin/orvik
+-rwxr-xr-x root/root ./usr/bin/orvik-report
 -rw-r--r-- root/root ./usr/share/doc/orvik/changelog.Debian.gz
 -rw-r--r-- root/root ./usr/share/doc/orvik/copyright
+-rw-r--r-- root/root ./usr/share/man/man1/orvik-report.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/orvik.1.gz
 LIST
 )
@@ -105,6 +107,8 @@ for path in "$sources_root" "$site_script" "$log" "$incidents"; do
 done
 grep -qF -- " ${sources_root}tarvo/ " <<<"$page" || fail "the manual page does not name ${sources_root}tarvo/"
 grep -E '/mnt/roduroru|bigpb' <<<"$page" && fail "the manual page still names a default path"
+report_page=$(gzip -dc "$tree/usr/share/man/man1/orvik-report.1.gz" | groff -man -Tutf8 -ww -rLL=300n -P-cbou 2>/dev/null)
+grep -qxF -- "       $log" <<<"$report_page" || fail "orvik-report's manual page does not name the log [$log]"
 
 # 4. Its life on a machine, in a temporary root.
 root="$work/root"

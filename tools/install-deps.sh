@@ -13,6 +13,7 @@ need cmake cmake
 need g++ g++
 need make make
 need gnatmake gnat
+need /usr/include/zlib.h zlib1g-dev  # orvik-report reads gzip-compressed logs
 if [[ $purpose == test ]]; then
   need /usr/include/gtest/gtest.h libgtest-dev
   need clang++ clang
@@ -24,6 +25,7 @@ if [[ $purpose == test ]]; then
   need lintian lintian
   need /usr/sbin/logrotate logrotate
   need node nodejs
+  need chromium chromium  # loads orvik-report's page headless
 fi
 
 ((${#missing[@]} == 0)) && exit 0

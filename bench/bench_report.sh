@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# orvik-report against `wc -l` on the same generated usage log of N entries (1,000,000 by default,
+# about a year of a course), each the best of five runs, and its peak memory on N and
+# on N/10 entries, which must be about the same. Prints figures; asserts nothing. The ratio is of
+# wall times; the CPU time is shown beside, as other work on a shared machine inflates the wall.
+#
+#   bench/bench_report.sh ORVIK_REPORT REPORT_LOG_GEN [N]   (or: cmake --build BUILD --target bench_report)
+set -euo pipefail
+
+report=$(realpath "${1:?usage: bench_report.sh ORVIK_REPORT REPORT_LOG_GEN [N]}")
+gen=$(realpath "${2:?usage: bench_report.sh ORVIK_REPORT REPORT_LOG_GEN [N]}")
+entries=${3:-1000000}
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvik-bench-report.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+"$gen" "$entries" >"$work/usage.log"
+"$gen" $((entries / 10)) >"$work/small.log"
+size=$(stat -c %s "$work/usage.log")
+lines=$(wc -l <"$work/usage.log")
+
+# best WALL-VAR CPU-VAR COMMAND...: the best wall time and the best CPU time (user and system)
+# of five runs, in seconds. On a shared machine the CPU time is the steadier of the two.
+best() {
+  local wall_var=$1 cpu_var=$2 wall cpu best_wall= best_cpu=
+  shift 2
+  for _ in 1 2 3 4 5; do
+    read -r wall cpu < <(/usr/bin/time -f '%e %U %S' "$@" 2>&1 >/dev/null | tail -n 1 | awk '{ print $1, $2 + $3 }')
+    best_wall=$(awk -v a="$wall" -v b="${best_wall:-$wall}" 'BEGIN { print (a < b ? a : b) }')
+    best_cpu=$(awk -v a="$cpu" -v b="${best_cpu:-$cpu}" 'BEGIN { print (a < b ? a : b) }')
+  done
+  printf -v "$wall_var" '%.2f' "$best_wall"
+  printf -v "$cpu_var" '%.2f' "$best_cpu"
+}
+peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }'; }
+rate() { awk -v s="$size" -v t="$1" 'BEGIN { if (t > 0) printf "%.0f", s / t / 1e6; else print "-" }'; }
+
+cat "$work/usage.log" >/dev/null  # in the page cache for every run
+# wc -l is timed with a finer clock than /usr/bin/time's hundredths.
+wc_ns=
+for _ in 1 2 3 4 5; do
+  t0=$(date +%s%N)
+  wc -l "$work/usage.log" >/dev/null
+  t=$(($(date +%s%N) - t0))
+  if [ -z "$wc_ns" ] || [ "$t" -lt "$wc_ns" ]; then wc_ns=$t; fi
+done
+wc=$(awk -v n="$wc_ns" 'BEGIN { printf "%.3f", n / 1e9 }')
+best summary summary_cpu "$report" "$work/usage.log"
+best everything everything_cpu "$report" --csv "$work/csv" --html "$work/page.html" "$work/usage.log"
+
+printf 'usage log: %d entries, %d lines, %.1f MB\n' "$entries" "$lines" "$(awk -v s="$size" 'BEGIN { print s / 1e6 }')"
+printf '%-30s %8s %8s %8s %10s\n' 'command' 'wall s' 'CPU s' 'MB/s' 'x wc -l'
+printf '%-30s %8s %8s %8s %10s\n' 'wc -l' "$wc" '' "$(rate "$wc")" 1.0
+printf '%-30s %8s %8s %8s %10s\n' 'orvik-report (summary)' "$summary" "$summary_cpu" "$(rate "$summary")" \
+  "$(ratio "$summary" "$wc")"
+printf '%-30s %8s %8s %8s %10s\n' 'orvik-report --csv --html' "$everything" "$everything_cpu" "$(rate "$everything")" \
+  "$(ratio "$everything" "$wc")"
+printf 'peak memory: %s KiB on %d entries, %s KiB on %d entries\n' \
+  "$(peak_kib "$report" "$work/usage.log")" "$entries" "$(peak_kib "$report" "$work/small.log")" $((entries / 10))

@@ -1,0 +1,180 @@
+#include "report/csv_output.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+
+#include "report/figures.h"
+
+namespace report {
+namespace {
+
+constexpr std::string_view k_builds_header = "time_offset,date,group,login,uid,directory,source,size,actors,status";
+
+// One field of a row and whether it is numeric.
+struct field {
+  std::string_view text;
+  bool numeric = false;
+};
+
+void append_row(std::string& out, std::initializer_list<field> fields) {
+  bool first = true;
+  for (const field& f : fields) {
+    if (!first) out += ',';
+    first = false;
+    append_csv_field(out, f.text, f.numeric);
+  }
+  out += "\r\n";
+}
+
+std::string failure(const std::string& path) { return path + ": " + std::strerror(errno); }
+
+std::string write_file(const std::string& path, const std::string& content) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return failure(path);
+  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+  const int saved = errno;
+  if (std::fclose(file) != 0 || !written) {
+    if (!written) errno = saved;
+    return failure(path);
+  }
+  return "";
+}
+
+std::string header(std::string_view first) {
+  return std::string(first) + ",builds,successes,failures,unknown,success_rate";
+}
+
+std::string rate(double value) {
+  if (value < 0) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+}  // namespace
+
+void append_csv_field(std::string& out, std::string_view field, bool numeric) {
+  bool formula = false;
+  if (!numeric && !field.empty()) {
+    const char c = field[0];
+    formula = c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+  }
+  const bool quoted = field.find_first_of(",\"\r\n") != std::string_view::npos;
+  if (quoted) out += '"';
+  if (formula) out += '\'';
+  for (const char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  if (quoted) out += '"';
+}
+
+std::string open_builds_csv(builds_csv& csv, const std::string& dir) {
+  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return failure(dir);
+  const std::string path = dir + "/builds.csv";
+  csv.file = std::fopen(path.c_str(), "wb");
+  if (csv.file == nullptr) return failure(path);
+  std::setvbuf(csv.file, nullptr, _IOFBF, 1 << 16);
+  std::fputs(std::string(k_builds_header).append("\r\n").c_str(), csv.file);
+  return "";
+}
+
+void write_build_row(builds_csv& csv, const log_entry& e) {
+  // The actors column joins the names with single blanks instead of ", ".
+  csv.actors.clear();
+  for (std::size_t i = 0; i < e.actors.size(); ++i) {
+    if (e.actors[i] == ',' && i + 1 < e.actors.size() && e.actors[i + 1] == ' ') continue;
+    csv.actors += e.actors[i];
+  }
+  csv.date.assign(e.date_stamp);
+  const std::size_t dashes = csv.date.find("--");
+  if (dashes != std::string::npos) csv.date.replace(dashes, 2, "T");
+  csv.row.clear();
+  append_row(csv.row, {{e.time_offset, true},
+                       {csv.date},
+                       {e.group},
+                       {e.login},
+                       {e.uid, true},
+                       {e.directory},
+                       {e.source},
+                       {e.size, true},
+                       {csv.actors},
+                       {e.status, true}});
+  std::fwrite(csv.row.data(), 1, csv.row.size(), csv.file);
+}
+
+std::string close_builds_csv(builds_csv& csv, const std::string& dir) {
+  if (csv.file == nullptr) return "";
+  const bool failed = std::ferror(csv.file) != 0;
+  const bool closed = std::fclose(csv.file) == 0;
+  csv.file = nullptr;
+  if (failed || !closed) return failure(dir + "/builds.csv");
+  return "";
+}
+
+std::string write_tally_csvs(const tally& t, const std::string& dir) {
+  // Students: each with the longest current run of failures of the student on one exercise.
+  std::vector<stuck_student> stuck_by_student(t.students.size());
+  for (const stuck_student& s : stuck_students(t, t.students.size())) stuck_by_student[s.student] = s;
+  std::string out = header("login") + ",uid,group,exercises,failures_in_a_row,stuck_exercise,first_date,last_date\r\n";
+  for (std::size_t i = 0; i < t.students.size(); ++i) {
+    const student_stats& s = t.students[i];
+    const stuck_student& stuck = stuck_by_student[i];
+    append_row(out, {{s.login},
+                     {std::to_string(s.counts.builds), true},
+                     {std::to_string(s.counts.successes), true},
+                     {std::to_string(s.counts.failures), true},
+                     {std::to_string(s.counts.unknown), true},
+                     {rate(success_rate(s.counts)), true},
+                     {s.uid, true},
+                     {s.group},
+                     {std::to_string(s.exercises), true},
+                     {std::to_string(stuck.failures), true},
+                     {stuck.failures > 0 ? std::string_view(t.exercises[stuck.exercise].name) : ""},
+                     {s.first_day < 0 ? "" : day_text(s.first_day), true},
+                     {s.last_day < 0 ? "" : day_text(s.last_day), true}});
+  }
+  std::string error = write_file(dir + "/students.csv", out);
+  if (!error.empty()) return error;
+
+  out = header("exercise") + ",students\r\n";
+  for (const std::uint32_t i : exercises_by_failures(t)) {
+    const exercise_stats& e = t.exercises[i];
+    append_row(out, {{e.name},
+                     {std::to_string(e.counts.builds), true},
+                     {std::to_string(e.counts.successes), true},
+                     {std::to_string(e.counts.failures), true},
+                     {std::to_string(e.counts.unknown), true},
+                     {rate(success_rate(e.counts)), true},
+                     {std::to_string(e.students), true}});
+  }
+  error = write_file(dir + "/exercises.csv", out);
+  if (!error.empty()) return error;
+
+  out = header("group") + ",students\r\n";
+  for (const std::uint32_t i : groups_by_name(t)) {
+    const group_stats& g = t.groups[i];
+    append_row(out, {{g.name},
+                     {std::to_string(g.counts.builds), true},
+                     {std::to_string(g.counts.successes), true},
+                     {std::to_string(g.counts.failures), true},
+                     {std::to_string(g.counts.unknown), true},
+                     {rate(success_rate(g.counts)), true},
+                     {std::to_string(g.students), true}});
+  }
+  error = write_file(dir + "/groups.csv", out);
+  if (!error.empty()) return error;
+
+  out = "kind,count\r\n";
+  for (int k = 0; k < k_skip_kinds; ++k) {
+    append_row(
+        out, {{skip_label(static_cast<skip_kind>(k))}, {std::to_string(t.skipped[static_cast<std::size_t>(k)]), true}});
+  }
+  append_row(out, {{"left out by --since, --until or --group"}, {std::to_string(t.left_out), true}});
+  return write_file(dir + "/skipped.csv", out);
+}
+
+}  // namespace report

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "report/line_parse.h"
+#include "report/tally.h"
+
+namespace report {
+
+// Appends one RFC 4180 field: a text field that a spreadsheet would take for a formula (it begins
+// with '=', '+', '-', '@', a tab or a carriage return) gets a leading single quote; a field holding
+// a comma, a double quote or a line end is quoted. `numeric` fields are written as they are.
+void append_csv_field(std::string& out, std::string_view field, bool numeric);
+
+// builds.csv, written one row per entry as the logs are read.
+struct builds_csv {
+  std::FILE* file = nullptr;
+  std::string row, actors, date;  // reused from row to row
+};
+
+// Creates `dir` when missing and opens `dir`/builds.csv with its header; returns "" or the failure.
+std::string open_builds_csv(builds_csv& csv, const std::string& dir);
+
+// Writes the row of entry `e`.
+void write_build_row(builds_csv& csv, const log_entry& e);
+
+// Closes builds.csv; returns "" or the failure.
+std::string close_builds_csv(builds_csv& csv, const std::string& dir);
+
+// Writes students.csv, exercises.csv, groups.csv and skipped.csv in `dir`; returns "" or the failure.
+std::string write_tally_csvs(const tally& t, const std::string& dir);
+
+}  // namespace report

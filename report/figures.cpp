@@ -1,0 +1,60 @@
+#include "report/figures.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace report {
+
+std::string day_text(long long day) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", day / 10000, day / 100 % 100, day % 100);
+  return text;
+}
+
+std::string rate_text(double rate) {
+  if (rate < 0) return "-";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %%", rate);
+  return text;
+}
+
+std::string iso_date(std::string_view stamp) {
+  const std::size_t dashes = stamp.find("--");
+  if (dashes == std::string_view::npos) return std::string(stamp);
+  return std::string(stamp.substr(0, dashes)) + "T" + std::string(stamp.substr(dashes + 2));
+}
+
+std::vector<std::uint32_t> groups_by_name(const tally& t) {
+  std::vector<std::uint32_t> order(t.groups.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](auto a, auto b) { return t.groups[a].name < t.groups[b].name; });
+  return order;
+}
+
+std::vector<std::uint32_t> exercises_by_failures(const tally& t) {
+  std::vector<std::uint32_t> order(t.exercises.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](auto a, auto b) {
+    const exercise_stats &x = t.exercises[a], &y = t.exercises[b];
+    if (x.counts.failures != y.counts.failures) return x.counts.failures > y.counts.failures;
+    return x.name < y.name;
+  });
+  return order;
+}
+
+std::vector<std::pair<std::string, long long>> libraries_by_use(const tally& t) {
+  std::vector<std::pair<std::string, long long>> rows;
+  for (std::size_t n = 0; n < t.actors.size(); ++n) rows.emplace_back(t.actor_index.keys[n], t.actors[n]);
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+    if (a.second != b.second) return a.second > b.second;
+    return a.first < b.first;
+  });
+  return rows;
+}
+
+std::string period_text(const tally& t) {
+  if (t.first_day < 0) return "no dated entry";
+  return day_text(t.first_day) + " to " + day_text(t.last_day);
+}
+
+}  // namespace report

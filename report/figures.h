@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "report/tally.h"
+
+namespace report {
+
+// The day YYYYMMDD as "YYYY-MM-DD".
+std::string day_text(long long day);
+
+// A success rate from `success_rate` as "78.9 %", or "-" when no outcome is known.
+std::string rate_text(double rate);
+
+// The stamp "Y-MM-DD--HH:MM:SS" as ISO 8601 "Y-MM-DDTHH:MM:SS"; empty stays empty.
+std::string iso_date(std::string_view stamp);
+
+// Indexes of the groups, by name.
+std::vector<std::uint32_t> groups_by_name(const tally& t);
+
+// Indexes of the exercises, most failures first, then by name.
+std::vector<std::uint32_t> exercises_by_failures(const tally& t);
+
+// The libraries and the builds naming each, most used first, then by name.
+std::vector<std::pair<std::string, long long>> libraries_by_use(const tally& t);
+
+// The period covered, "2024-03-04 to 2024-06-28", or "no dated entry".
+std::string period_text(const tally& t);
+
+// Weekday names, Monday first.
+inline constexpr std::string_view k_weekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+
+}  // namespace report

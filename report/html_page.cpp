@@ -1,0 +1,216 @@
+#include "report/html_page.h"
+
+#include <algorithm>
+
+#include "report/figures.h"
+#include "report/summary.h"
+#include "report/svg_chart.h"
+
+namespace report {
+namespace {
+
+constexpr std::string_view k_style = R"(
+body{font-family:sans-serif;margin:1.5em auto;max-width:960px;color:#111;background:#fff}
+h1{font-size:1.5em}h2{font-size:1.15em;margin-top:1.6em;border-bottom:1px solid #bbb}
+table{border-collapse:collapse;margin:.5em 0}th,td{border:1px solid #bbb;padding:.2em .6em;text-align:right}
+th:first-child,td:first-child{text-align:left}td.text{text-align:left;word-break:break-all}
+figure.chart{margin:1em 0}figure.chart svg{width:100%;height:auto}
+svg text{font-size:12px;fill:#111}svg .chart-title{font-size:15px;font-weight:bold}
+svg .axis-label{font-size:13px;font-style:italic}svg .tick{font-size:11px}svg .cell{font-size:10px}
+svg .cell.light{fill:#fff}svg .grid{stroke:#ddd}svg .axis{stroke:#333}
+.legend span{margin-right:1.2em}.legend i{display:inline-block;width:.9em;height:.9em;margin-right:.3em;border:1px solid #333}
+@media print{body{margin:0;max-width:none}section{break-inside:avoid}}
+)";
+
+// Outcome colours: dark green, mid red and light grey stay apart in greyscale too.
+constexpr std::string_view k_ok_colour = "#1b5e20", k_failed_colour = "#e53935", k_unknown_colour = "#bdbdbd";
+
+void cell(std::string& out, std::string_view text, bool is_text = false) {
+  out += is_text ? "<td class=\"text\">" : "<td>";
+  append_html(out, text);
+  out += "</td>";
+}
+
+void counts_cells(std::string& out, const outcome_counts& c) {
+  for (const long long n : {c.builds, c.successes, c.failures, c.unknown}) cell(out, std::to_string(n));
+  cell(out, rate_text(success_rate(c)));
+}
+
+void table_head(std::string& out, std::string_view id, std::initializer_list<std::string_view> columns) {
+  out += "<table id=\"" + std::string(id) + "\"><thead><tr>";
+  for (const std::string_view c : columns) out += "<th>" + std::string(c) + "</th>";
+  out += "</tr></thead><tbody>\n";
+}
+
+chart_spec outcome_spec(std::string id, std::string title, std::string x_label, std::string y_label) {
+  return {std::move(id),
+          std::move(title),
+          std::move(x_label),
+          std::move(y_label),
+          {"OK", "failed", "unknown"},
+          {std::string(k_ok_colour), std::string(k_failed_colour), std::string(k_unknown_colour)},
+          " builds"};
+}
+
+std::vector<double> outcome_values(const outcome_counts& c) {
+  return {static_cast<double>(c.successes), static_cast<double>(c.failures), static_cast<double>(c.unknown)};
+}
+
+}  // namespace
+
+std::string render_html(const tally& t, const std::string& sources) {
+  std::string out;
+  out.reserve(1 << 16);
+  out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
+  out += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n";
+  out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  out += "<title>Builds with orvik: " + html(period_text(t)) + "</title>\n<style>" + std::string(k_style) +
+         "</style></head><body>\n";
+  out += "<h1>Builds with orvik</h1>\n<p>Read from ";
+  append_html(out, sources);
+  out += ".</p>\n";
+
+  const outcome_counts& c = t.total;
+  table_head(out, "figures", {"figure", "value"});
+  const std::pair<std::string_view, std::string> figures[] = {
+      {"period", period_text(t)},
+      {"days with builds", std::to_string(t.days.size())},
+      {"entries", std::to_string(c.builds)},
+      {"entries without a date", std::to_string(t.undated)},
+      {"students", std::to_string(t.students.size())},
+      {"groups", std::to_string(t.groups.size())},
+      {"exercises", std::to_string(t.exercises.size())},
+      {"OK", std::to_string(c.successes)},
+      {"failed", std::to_string(c.failures)},
+      {"outcome unknown", std::to_string(c.unknown)},
+      {"success rate (of known outcomes)", rate_text(success_rate(c))},
+  };
+  for (const auto& [name, value] : figures) {
+    out += "<tr>";
+    cell(out, name, true);
+    cell(out, value);
+    out += "</tr>\n";
+  }
+  out += "</tbody></table>\n";
+
+  // Builds per day.
+  std::vector<bar> days;
+  for (const auto& [day, counts] : t.days) days.push_back({day_text(day), outcome_values(counts)});
+  out += "<section><h2>Builds per day</h2>\n";
+  out += column_chart(outcome_spec("chart-days", "Builds per day, by outcome", "day (local date)", "builds"), days);
+  out += "</section>\n";
+
+  // Hour by weekday.
+  std::vector<std::string> rows(std::begin(k_weekdays), std::end(k_weekdays)), columns;
+  for (int h = 0; h < 24; ++h) columns.push_back((h < 10 ? "0" : "") + std::to_string(h));
+  std::vector<std::vector<long long>> counts;
+  for (const auto& week_day : t.hours) counts.emplace_back(week_day.begin(), week_day.end());
+  out += "<section><h2>When the class works</h2>\n";
+  out += heat_map(
+      {"chart-hours", "Builds by hour and weekday", "hour of the day (local time)", "weekday", {}, {}, " builds"}, rows,
+      columns, counts);
+  out += "</section>\n";
+
+  // Groups.
+  std::vector<bar> group_rates;
+  for (const std::uint32_t i : groups_by_name(t)) {
+    const double rate = success_rate(t.groups[i].counts);
+    group_rates.push_back({t.groups[i].name, {rate < 0 ? 0 : rate}});
+  }
+  out += "<section><h2>Groups</h2>\n";
+  out += row_chart({"chart-groups",
+                    "Success rate per group",
+                    "builds that succeeded, of known outcomes (%)",
+                    "group",
+                    {"success rate"},
+                    {std::string(k_ok_colour)},
+                    " %"},
+                   group_rates, 100);
+  table_head(out, "groups", {"group", "builds", "OK", "failed", "unknown", "success", "students"});
+  for (const std::uint32_t i : groups_by_name(t)) {
+    const group_stats& g = t.groups[i];
+    out += "<tr>";
+    cell(out, g.name, true);
+    counts_cells(out, g.counts);
+    cell(out, std::to_string(g.students));
+    out += "</tr>\n";
+  }
+  out += "</tbody></table></section>\n";
+
+  // Exercises.
+  std::vector<bar> exercise_bars;
+  std::vector<std::uint32_t> top_exercises;
+  for (const std::uint32_t i : exercises_by_failures(t)) {
+    if (top_exercises.size() == k_top_rows || t.exercises[i].counts.failures == 0) break;
+    top_exercises.push_back(i);
+    exercise_bars.push_back({t.exercises[i].name, {static_cast<double>(t.exercises[i].counts.failures)}});
+  }
+  out += "<section><h2>Exercises with most failures</h2>\n";
+  out += row_chart({"chart-exercises",
+                    "Exercises by failed builds",
+                    "failed builds",
+                    "exercise",
+                    {"failed"},
+                    {std::string(k_failed_colour)},
+                    ""},
+                   exercise_bars, 0);
+  table_head(out, "exercises", {"exercise", "builds", "OK", "failed", "unknown", "success", "students"});
+  for (const std::uint32_t i : top_exercises) {
+    const exercise_stats& e = t.exercises[i];
+    out += "<tr>";
+    cell(out, e.name, true);
+    counts_cells(out, e.counts);
+    cell(out, std::to_string(e.students));
+    out += "</tr>\n";
+  }
+  out += "</tbody></table></section>\n";
+
+  // Libraries.
+  std::vector<bar> library_bars;
+  for (const auto& [name, builds] : libraries_by_use(t)) {
+    if (library_bars.size() == 20) break;
+    library_bars.push_back({name, {static_cast<double>(builds)}});
+  }
+  out += "<section><h2>Libraries used</h2>\n";
+  out += row_chart({"chart-libraries",
+                    "Course libraries named by builds",
+                    "builds naming the library",
+                    "library",
+                    {"builds"},
+                    {"#1565c0"},
+                    ""},
+                   library_bars, 0);
+  out += "</section>\n";
+
+  // Students stuck.
+  out += "<section><h2>Students stuck</h2>\n<p>Failed builds in a row on one exercise, to the end of the log.</p>\n";
+  table_head(out, "stuck", {"login", "uid", "group", "exercise", "failures in a row"});
+  for (const stuck_student& s : stuck_students(t, k_top_rows)) {
+    const student_stats& st = t.students[s.student];
+    out += "<tr>";
+    cell(out, st.login, true);
+    cell(out, st.uid);
+    cell(out, st.group, true);
+    cell(out, t.exercises[s.exercise].name, true);
+    cell(out, std::to_string(s.failures));
+    out += "</tr>\n";
+  }
+  out += "</tbody></table></section>\n";
+
+  // What was skipped.
+  out += "<section><h2>Skipped</h2>\n";
+  table_head(out, "skipped", {"kind", "count"});
+  for (int k = 0; k < k_skip_kinds; ++k) {
+    out += "<tr>";
+    cell(out, skip_label(static_cast<skip_kind>(k)), true);
+    cell(out, std::to_string(t.skipped[static_cast<std::size_t>(k)]));
+    out += "</tr>\n";
+  }
+  out += "<tr>";
+  cell(out, "left out by --since, --until or --group", true);
+  cell(out, std::to_string(t.left_out));
+  out += "</tr>\n</tbody></table></section>\n</body></html>\n";
+  return out;
+}
+
+}  // namespace report

@@ -1,0 +1,354 @@
+#include "report/line_parse.h"
+
+#include <cstdint>
+#include <cstring>
+
+// A build entry, wherever it stands on a line:
+//   offset "#" stamp "#" group "#" login "#" uid "# compile " dir "/" source " (" size " bytes) " actors " .. "
+// then "  *OK*" or "  *ERREUR* " and digits, or nothing. Pieces of older logs are glued on one
+// line when a run wrote a refusal text or a first half and no line end, so the parse looks for
+// the anchor "# compile " and works outwards from it, never past the end of the previous piece.
+
+namespace report {
+namespace {
+
+constexpr std::string_view k_anchor = "# compile ";
+constexpr std::string_view k_size_end = " bytes) ";
+constexpr std::string_view k_half_end = " .. ";
+constexpr std::string_view k_ok = "  *OK*";
+constexpr std::string_view k_error = "  *ERREUR* ";
+constexpr std::string_view k_ok_status = "0";
+
+// The texts orvik shows and logs when it refuses to build; each may be followed by its own detail.
+constexpr std::string_view k_refusals[] = {
+    "*** ORVIK version ",
+    "*** Erreur d'invocation de ORVIK.",
+    "*** La variable d'environnement ORVIK_SOURCE n'est pas definie.",
+    "*** Erreur : Le nom du fichier source '",
+    "Erreur avec la commande cd ",
+};
+
+// Seconds since 1195851500 (2007-11-23 20:58:20 UTC) when the offset is taken.
+constexpr long long k_offset_epoch = 1195851500;
+// Local time is UTC plus -12 to +14 hours; the two clock readings may also differ by a little.
+constexpr long long k_earliest_zone = -12 * 3600 - 300;
+constexpr long long k_latest_zone = 14 * 3600 + 300;
+
+// `text` in `s` from `from` on, as std::string_view::find; the second byte is tested before the
+// rest is compared, because the first ('#' or a blank) is frequent in a line and the pair is not.
+std::size_t find_text(std::string_view s, std::string_view text, std::size_t from) {
+  while (from + text.size() <= s.size()) {
+    const void* hit = std::memchr(s.data() + from, text[0], s.size() - from - text.size() + 1);
+    if (hit == nullptr) return std::string_view::npos;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+    if (s[at + 1] == text[1] && std::memcmp(s.data() + at + 2, text.data() + 2, text.size() - 2) == 0) return at;
+    from = at + 1;
+  }
+  return std::string_view::npos;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool starts_with_at(std::string_view s, std::size_t at, std::string_view prefix) {
+  return at + prefix.size() <= s.size() && s[at] == prefix[0] &&
+         std::memcmp(s.data() + at, prefix.data(), prefix.size()) == 0;
+}
+
+// Digits from `at` (at least one); returns the end of the run, or `at` when there is none.
+std::size_t digits_end(std::string_view s, std::size_t at) {
+  while (at < s.size() && is_digit(s[at])) ++at;
+  return at;
+}
+
+// The end of a date stamp "Y-MM-DD--HH:MM:SS" beginning at `at`, or `at` when none begins there.
+std::size_t stamp_end(std::string_view s, std::size_t at) {
+  const std::size_t p = digits_end(s, at);
+  if (p == at || p - at > 9 || p + 16 > s.size()) return at;
+  // After the year, "-MM-DD--HH:MM:SS": 16 bytes at fixed places.
+  const char* const c = s.data() + p;
+  if (c[0] != '-' || c[3] != '-' || c[6] != '-' || c[7] != '-' || c[10] != ':' || c[13] != ':') return at;
+  for (const int i : {1, 2, 4, 5, 8, 9, 11, 12, 14, 15}) {
+    if (!is_digit(c[i])) return at;
+  }
+  return p + 16;
+}
+
+long long number(std::string_view digits) {
+  long long value = 0;
+  for (const char c : digits) value = value * 10 + (c - '0');
+  return value;
+}
+
+// Seconds of the stamp read as if it were UTC; false when `stamp` is empty or malformed.
+bool stamp_seconds(std::string_view stamp, long long& seconds) {
+  if (stamp.empty() || stamp_end(stamp, 0) != stamp.size()) return false;
+  const std::size_t y = stamp.find('-');
+  const auto two = [&](std::size_t at) { return number(stamp.substr(at, 2)); };
+  const long long days =
+      days_from_civil(number(stamp.substr(0, y)), static_cast<unsigned>(two(y + 1)), static_cast<unsigned>(two(y + 4)));
+  seconds = days * 86400 + two(y + 8) * 3600 + two(y + 11) * 60 + two(y + 14);
+  return true;
+}
+
+// The date of a stamp already known to have the shape "Y-MM-DD--HH:MM:SS", as YYYYMMDD.
+long long valid_stamp_day(std::string_view stamp) {
+  const std::size_t m = stamp.size() - 15;  // the month's first digit
+  return number(stamp.substr(0, m - 1)) * 10000 + (stamp[m] - '0') * 1000 + (stamp[m + 1] - '0') * 100 +
+         (stamp[m + 3] - '0') * 10 + (stamp[m + 4] - '0');
+}
+
+// The time offset that ends at `end`, starting no earlier than `lo`. When a refusal text that ends
+// in digits (a directory such as "td3") was glued before the entry, the digit run holds more than
+// the offset: the longest tail of the run that agrees with the date stamp is taken.
+std::size_t offset_start(std::string_view line, std::size_t lo, std::size_t end, std::string_view stamp) {
+  std::size_t run = end;
+  while (run > lo && is_digit(line[run - 1])) --run;
+  const bool minus = run > lo && line[run - 1] == '-';
+  const std::size_t whole = minus ? run - 1 : run;
+  // Only text glued before the offset makes it ambiguous.
+  long long local = 0;
+  if (whole == lo || !stamp_seconds(stamp, local)) return whole;
+  for (std::size_t s = minus ? run - 1 : run; s < end; ++s) {
+    const std::string_view text = line.substr(s, end - s);
+    const bool negative = text[0] == '-';
+    const std::string_view digits = negative ? text.substr(1) : text;
+    if (digits.size() > 15 || (digits.size() > 1 && digits[0] == '0')) continue;
+    const long long offset = negative ? -number(digits) : number(digits);
+    const long long zone = local - (offset + k_offset_epoch);
+    if (zone >= k_earliest_zone && zone <= k_latest_zone) return s;
+  }
+  return whole;
+}
+
+// The run record that ends with the '#' at `uid_hash`, beginning no earlier than `lo`: the first
+// "digits#stamp#group#" from `lo` on, so that a login holding '#' stays whole.
+bool match_record(std::string_view line, std::size_t lo, std::size_t uid_hash, log_entry& e, std::size_t& start) {
+  for (std::size_t h0 = line.find('#', lo); h0 < uid_hash; h0 = line.find('#', h0 + 1)) {
+    if (h0 == lo || !is_digit(line[h0 - 1])) continue;
+    std::size_t h1 = h0 + 1;
+    if (line[h1] != '#') {
+      h1 = stamp_end(line, h0 + 1);
+      if (h1 == h0 + 1 || line[h1] != '#') continue;
+    }
+    const std::size_t h2 = line.find('#', h1 + 1);
+    // A torn first half before the entry must not become part of its login.
+    if (h2 >= uid_hash || find_text(line.substr(0, uid_hash), k_anchor, h2) != std::string_view::npos) continue;
+    e.date_stamp = line.substr(h0 + 1, h1 - h0 - 1);
+    e.day = e.date_stamp.empty() ? -1 : valid_stamp_day(e.date_stamp);
+    start = offset_start(line, lo, h0, e.date_stamp);
+    e.time_offset = line.substr(start, h0 - start);
+    e.group = line.substr(h1 + 1, h2 - h1 - 1);
+    e.login = line.substr(h2 + 1, uid_hash - h2 - 1);
+    return true;
+  }
+  return false;
+}
+
+// The run record that begins at `lo`, when its login holds no '#': the usual case, read in one
+// pass. Sets the record's fields and `anchor`, the position of "# compile ".
+bool direct_record(std::string_view line, std::size_t lo, log_entry& e, std::size_t& anchor) {
+  std::size_t p = lo < line.size() && line[lo] == '-' ? lo + 1 : lo;
+  const std::size_t h0 = digits_end(line, p);
+  if (h0 == p || h0 >= line.size() || line[h0] != '#') return false;
+  std::size_t h1 = h0 + 1;
+  if (h1 < line.size() && line[h1] != '#') {
+    h1 = stamp_end(line, h0 + 1);
+    if (h1 == h0 + 1 || h1 >= line.size() || line[h1] != '#') return false;
+  }
+  const std::size_t h2 = line.find('#', h1 + 1);
+  if (h2 == std::string_view::npos) return false;
+  const std::size_t h3 = line.find('#', h2 + 1);
+  if (h3 == std::string_view::npos) return false;
+  p = digits_end(line, h3 + 1);
+  if (p == h3 + 1 || !starts_with_at(line, p, k_anchor)) return false;
+  e.time_offset = line.substr(lo, h0 - lo);
+  e.date_stamp = line.substr(h0 + 1, h1 - h0 - 1);
+  e.day = e.date_stamp.empty() ? -1 : valid_stamp_day(e.date_stamp);
+  e.group = line.substr(h1 + 1, h2 - h1 - 1);
+  e.login = line.substr(h2 + 1, h3 - h2 - 1);
+  e.uid = line.substr(h3 + 1, p - h3 - 1);
+  anchor = p;
+  return true;
+}
+
+// Actor names never hold a blank; the list separates them with ", ".
+bool actors_shape(std::string_view actors) {
+  for (std::size_t i = 0; i < actors.size(); ++i) {
+    if (actors[i] == ' ' && (i == 0 || actors[i - 1] != ',')) return false;
+  }
+  return true;
+}
+
+// What may follow a first half: the line's end, its outcome, or the next piece (a run record or a
+// refusal text) when halves were glued.
+bool fits_after_half(std::string_view line, std::size_t at) {
+  if (at == line.size()) return true;
+  const char c = line[at];
+  return c == ' ' || c == '-' || c == '*' || c == 'E' || is_digit(c);
+}
+
+// The part of the entry after the anchor at `anchor`, up to and including " .. ". A path may hold
+// " (", " bytes) " or " .. " itself, so each " bytes) " is tried until the rest fits, preferring one
+// whose " .. " is followed by what may follow a first half. The path must hold no anchor, so that
+// a torn first half does not swallow the next entry.
+bool match_build(std::string_view line, std::size_t anchor, log_entry& e, std::size_t& end) {
+  const std::size_t path = anchor + k_anchor.size();
+  bool found = false;
+  for (std::size_t b = find_text(line, k_size_end, path); b != std::string_view::npos;
+       b = find_text(line, k_size_end, b + 1)) {
+    std::size_t size = b;
+    while (size > path && is_digit(line[size - 1])) --size;
+    if (size == b) continue;
+    if (size > path && line[size - 1] == '-') --size;
+    if (size < path + 3 || line.substr(size - 2, 2) != " (") continue;
+    const std::size_t path_end = size - 2;
+    if (find_text(line.substr(0, path_end), k_anchor, path) != std::string_view::npos) break;
+    const std::size_t actors = b + k_size_end.size();
+    const std::size_t half_end = find_text(line, k_half_end, actors);
+    if (half_end == std::string_view::npos) break;
+    if (!actors_shape(line.substr(actors, half_end - actors))) continue;
+    const std::string_view whole = line.substr(path, path_end - path);
+    const std::size_t slash = whole.rfind('/');
+    if (slash == std::string_view::npos) continue;
+    const bool fits = fits_after_half(line, half_end + k_half_end.size());
+    if (found && !fits) continue;
+    e.directory = whole.substr(0, slash);
+    e.source = whole.substr(slash + 1);
+    e.size = line.substr(size, b - size);
+    e.actors = line.substr(actors, half_end - actors);
+    end = half_end + k_half_end.size();
+    found = true;
+    if (fits) break;
+  }
+  return found;
+}
+
+// The outcome that begins at `at`, if any; returns its end, or `at`.
+std::size_t match_outcome(std::string_view line, std::size_t at, std::string_view& status, bool& ok) {
+  if (starts_with_at(line, at, k_ok)) {
+    status = k_ok_status;
+    ok = true;
+    return at + k_ok.size();
+  }
+  if (starts_with_at(line, at, k_error)) {
+    const std::size_t digits = at + k_error.size();
+    const std::size_t digits_stop = digits_end(line, digits);
+    if (digits_stop > digits) {
+      status = line.substr(digits, digits_stop - digits);
+      ok = false;
+      return digits_stop;
+    }
+  }
+  return at;
+}
+
+// What starts at `at` in a piece between entries: 0 nothing, 1 a refusal text, 2 an outcome
+// (whose end goes to `end`).
+int marker_at(std::string_view gap, std::size_t at, std::size_t& end) {
+  const char c = gap[at];
+  if (c == ' ') {
+    std::string_view status;
+    bool ok = false;
+    end = match_outcome(gap, at, status, ok);
+    return end > at ? 2 : 0;
+  }
+  if (c != '*' && c != 'E') return 0;
+  for (const std::string_view refusal : k_refusals) {
+    if (starts_with_at(gap, at, refusal)) {
+      end = at + refusal.size();
+      return 1;
+    }
+  }
+  return 0;
+}
+
+// Counts the pieces of a stretch that holds no entry: refusal texts (each running to the next
+// marker, as their detail varies), outcomes that no first half precedes, and anything else.
+void classify_gap(std::string_view gap, std::array<long long, k_skip_kinds>& skipped) {
+  bool in_refusal = false;
+  std::size_t pending = 0;  // start of text not yet given a kind
+  std::size_t at = 0;
+  while (at < gap.size()) {
+    std::size_t end = at;
+    const int marker = marker_at(gap, at, end);
+    if (marker == 0) {
+      ++at;
+      continue;
+    }
+    if (at > pending && !in_refusal) ++skipped[static_cast<int>(skip_kind::unrecognised)];
+    in_refusal = marker == 1;
+    ++skipped[static_cast<int>(marker == 1 ? skip_kind::refusal : skip_kind::orphan_outcome)];
+    pending = at = end;
+  }
+  if (gap.size() > pending && !in_refusal) ++skipped[static_cast<int>(skip_kind::unrecognised)];
+}
+
+}  // namespace
+
+std::string_view skip_label(skip_kind kind) {
+  switch (kind) {
+    case skip_kind::refusal: return "refusal";
+    case skip_kind::orphan_outcome: return "orphan outcome";
+    case skip_kind::unrecognised: return "unrecognised";
+  }
+  return "unrecognised";
+}
+
+long long days_from_civil(long long y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+long long stamp_day(std::string_view stamp) {
+  if (stamp.empty() || stamp_end(stamp, 0) != stamp.size()) return -1;
+  return valid_stamp_day(stamp);
+}
+
+void parse_line(std::string_view line, line_items& out) {
+  out.entries.clear();
+  out.skipped = {};
+  if (line.empty()) {
+    ++out.skipped[static_cast<int>(skip_kind::unrecognised)];
+    return;
+  }
+  std::size_t lo = 0;  // end of the last piece given a kind
+  std::size_t anchor = std::string_view::npos;
+  bool at_piece_start = true;
+  while (true) {
+    log_entry e;
+    std::size_t start = 0, end = 0;
+    bool found = false;
+    // Most entries begin right where the previous piece ended.
+    if (at_piece_start && direct_record(line, lo, e, anchor)) {
+      start = lo;
+      found = match_build(line, anchor, e, end);
+    }
+    at_piece_start = false;
+    if (!found) {
+      anchor = find_text(line, k_anchor, anchor == std::string_view::npos ? lo : anchor + 1);
+      if (anchor == std::string_view::npos) break;
+      std::size_t uid = anchor;
+      while (uid > lo && is_digit(line[uid - 1])) --uid;
+      if (uid == anchor || uid == lo || line[uid - 1] != '#' || !match_record(line, lo, uid - 1, e, start) ||
+          !match_build(line, anchor, e, end)) {
+        continue;
+      }
+      e.uid = line.substr(uid, anchor - uid);
+    }
+    classify_gap(line.substr(lo, start - lo), out.skipped);
+    // An outcome belongs to the first half it directly follows.
+    const std::size_t outcome_end = match_outcome(line, end, e.status, e.ok);
+    e.has_outcome = outcome_end > end;
+    out.entries.push_back(e);
+    lo = outcome_end;
+    anchor = std::string_view::npos;
+    at_piece_start = true;
+  }
+  classify_gap(line.substr(lo), out.skipped);
+}
+
+}  // namespace report

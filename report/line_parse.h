@@ -1,0 +1,50 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+namespace report {
+
+// One build entry as it stands in the usage log; every view points into the parsed line.
+// Fields are taken as logged: the escapes orvik writes for control bytes stay escaped.
+struct log_entry {
+  std::string_view time_offset;  // decimal, may begin with '-'
+  std::string_view date_stamp;   // "Y-MM-DD--HH:MM:SS", or empty
+  long long day = -1;            // the stamp's date as YYYYMMDD, -1 when the stamp is empty
+  std::string_view group;
+  std::string_view login;  // may hold '#'
+  std::string_view uid;
+  std::string_view directory;  // absolute, as logged, without the final '/'
+  std::string_view source;     // the file name
+  std::string_view size;       // decimal, -1 when orvik could not read it
+  std::string_view actors;     // the names joined by ", ", as logged
+  std::string_view status;     // "0" for *OK*, the status after *ERREUR*, empty when the outcome is unknown
+  bool has_outcome = false;
+  bool ok = false;  // the outcome is *OK*
+};
+
+// Why a piece of a line gave no entry.
+enum class skip_kind { refusal, orphan_outcome, unrecognised };
+inline constexpr int k_skip_kinds = 3;
+
+// Label of `kind` in every output: "refusal", "orphan outcome", "unrecognised".
+std::string_view skip_label(skip_kind kind);
+
+// What one line holds: its entries in order, and the count of each kind of piece skipped.
+struct line_items {
+  std::vector<log_entry> entries;
+  std::array<long long, k_skip_kinds> skipped{};
+};
+
+// Finds every entry, outcome and refusal text in `line` (without its line end) and
+// fills `out`, whose vector keeps its capacity from line to line.
+void parse_line(std::string_view line, line_items& out);
+
+// The stamp "Y-MM-DD--HH:MM:SS" as the number YYYYMMDD, or -1 when `stamp` has not that shape.
+long long stamp_day(std::string_view stamp);
+
+// Days since 1970-01-01 of the civil date `y`-`m`-`d` (proleptic Gregorian).
+long long days_from_civil(long long y, unsigned m, unsigned d);
+
+}  // namespace report

@@ -1,0 +1,113 @@
+#include "report/log_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace report {
+namespace {
+
+constexpr std::size_t k_chunk = 256 * 1024;
+
+// One open log: a plain file descriptor, or the same read through zlib.
+struct log_file {
+  int fd = -1;
+  gzFile gz = nullptr;
+};
+
+// Reads up to `size` bytes; returns the count, 0 at the end, -1 with `error` set on failure.
+long read_some(log_file& file, char* data, std::size_t size, std::string& error) {
+  if (file.gz != nullptr) {
+    const int got = gzread(file.gz, data, static_cast<unsigned>(size));
+    int code = Z_OK;
+    const char* text = gzerror(file.gz, &code);
+    // At the end, Z_BUF_ERROR says the compressed stream was cut short.
+    if (got < 0 || (got == 0 && code != Z_OK)) {
+      error = code == Z_ERRNO ? std::strerror(errno) : text;
+      return -1;
+    }
+    return got;
+  }
+  for (;;) {
+    const ssize_t got = ::read(file.fd, data, size);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = std::strerror(errno);
+    return static_cast<long>(got);
+  }
+}
+
+std::string stream_lines(log_file& file, const line_handler& on_line) {
+  std::vector<char> buffer(k_chunk);
+  std::string carry;  // the start of a line that crosses the end of the buffer
+  bool cut = false;   // the current line passed `k_max_line` and is being skipped
+  std::string error;
+  for (;;) {
+    const long got = read_some(file, buffer.data(), buffer.size(), error);
+    if (got < 0) return error;
+    if (got == 0) break;
+    const char* begin = buffer.data();
+    const char* const end = begin + got;
+    while (begin < end) {
+      const char* const newline =
+          static_cast<const char*>(std::memchr(begin, '\n', static_cast<std::size_t>(end - begin)));
+      const char* const stop = newline != nullptr ? newline : end;
+      const std::size_t length = static_cast<std::size_t>(stop - begin);
+      if (!cut && carry.size() + length > k_max_line) {
+        cut = true;
+        carry.clear();
+      }
+      if (newline == nullptr) {
+        if (!cut) carry.append(begin, length);
+        break;
+      }
+      if (cut) {
+        on_line({}, false);
+      } else if (carry.empty()) {
+        on_line(std::string_view(begin, length), true);
+      } else {
+        carry.append(begin, length);
+        on_line(carry, true);
+        carry.clear();
+      }
+      cut = false;
+      begin = newline + 1;
+    }
+  }
+  // A last line without a line end is still a line.
+  if (cut)
+    on_line({}, false);
+  else if (!carry.empty())
+    on_line(carry, true);
+  return "";
+}
+
+bool ends_with_gz(const std::string& path) { return path.size() > 3 && path.ends_with(".gz"); }
+
+}  // namespace
+
+std::string read_log(const std::string& path, const line_handler& on_line) {
+  log_file file;
+  const bool standard_input = path == "-";
+  file.fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file.fd < 0) return std::strerror(errno);
+  if (!standard_input && ends_with_gz(path)) {
+    file.gz = gzdopen(file.fd, "rb");
+    if (file.gz == nullptr) {
+      ::close(file.fd);
+      return "cannot start gzip decompression";
+    }
+    gzbuffer(file.gz, static_cast<unsigned>(k_chunk));
+  }
+  std::string error = stream_lines(file, on_line);
+  if (file.gz != nullptr)
+    gzclose(file.gz);
+  else if (!standard_input)
+    ::close(file.fd);
+  return error;
+}
+
+}  // namespace report

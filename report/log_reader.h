@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace report {
+
+// Lines longer than this are not parsed; they are passed as cut, with `whole` false.
+inline constexpr std::size_t k_max_line = 1 << 20;
+
+// Receives each line of a log without its line end; `whole` is false for a line cut at `k_max_line`.
+using line_handler = std::function<void(std::string_view line, bool whole)>;
+
+// Streams the lines of the log at `path` to `on_line` through one fixed buffer: "-" is standard
+// input, a name ending in ".gz" is gunzipped. Returns "" when the whole log was read, otherwise
+// the system's or zlib's description of the failure.
+std::string read_log(const std::string& path, const line_handler& on_line);
+
+}  // namespace report

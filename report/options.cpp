@@ -1,0 +1,103 @@
+#include "report/options.h"
+
+namespace report {
+namespace {
+
+bool digits(const std::string& text, std::size_t at, std::size_t count) {
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+long long parse_day(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !digits(text, 0, 4) || !digits(text, 5, 2) ||
+      !digits(text, 8, 2)) {
+    return -1;
+  }
+  const int year = std::stoi(text.substr(0, 4));
+  const int month = std::stoi(text.substr(5, 2));
+  const int day = std::stoi(text.substr(8, 2));
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1 || day > lengths[month - 1] + (month == 2 && leap ? 1 : 0)) return -1;
+  return year * 10000LL + month * 100 + day;
+}
+
+std::string parse_options(const std::vector<std::string>& args, options& out) {
+  bool only_logs = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    if (only_logs || arg == "-" || !arg.starts_with("-")) {
+      out.logs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      only_logs = true;
+      continue;
+    }
+    if (arg == "--help") {
+      out.help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      out.version = true;
+      continue;
+    }
+    if (arg == "--anonymise") {
+      out.anonymise = true;
+      continue;
+    }
+    // Options with a value: "--name VALUE" or "--name=VALUE".
+    std::string value;
+    const std::size_t equals = arg.find('=');
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+      arg.resize(equals);
+    }
+    if (arg != "--since" && arg != "--until" && arg != "--group" && arg != "--csv" && arg != "--html") {
+      return "unknown option " + args[i];
+    }
+    if (equals == std::string::npos) {
+      if (i + 1 == args.size()) return arg + " needs a value";
+      value = args[++i];
+    }
+    if (arg == "--since" || arg == "--until") {
+      const long long day = parse_day(value);
+      if (day < 0) return arg + " needs a date YYYY-MM-DD, not '" + value + "'";
+      (arg == "--since" ? out.since : out.until) = day;
+    } else if (value.empty()) {
+      return arg + " needs a value that is not empty";
+    } else if (arg == "--group") {
+      out.groups.push_back(value);
+    } else if (arg == "--csv") {
+      out.csv_dir = value;
+    } else {
+      out.html_file = value;
+    }
+  }
+  if (out.since >= 0 && out.until >= 0 && out.since > out.until) return "--since comes after --until";
+  return "";
+}
+
+std::string usage_text() {
+  return "Usage: orvik-report [options] [LOG...]\n"
+         "Summarises orvik's usage logs: builds and outcomes per student, group and exercise.\n"
+         "LOG is a usage log, gzip-compressed when its name ends in .gz, or - for standard input;\n"
+         "without LOG, the site's usage log is read.\n"
+         "\n"
+         "  --since DATE    only entries of DATE (YYYY-MM-DD, local time) or later\n"
+         "  --until DATE    only entries of DATE or earlier\n"
+         "  --group G       only group G (may be repeated)\n"
+         "  --csv DIR       also write builds.csv, students.csv, exercises.csv, groups.csv, skipped.csv in DIR\n"
+         "  --html FILE     also write a self-contained page of charts and tables to FILE\n"
+         "  --anonymise     replace each login by a pseudonym etudiant-N and leave uids out\n"
+         "  --help          show this help and exit\n"
+         "  --version       show the version and exit\n"
+         "\n"
+         "Exit status: 0 on success, 2 on a usage error or an unreadable log.\n";
+}
+
+}  // namespace report

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace report {
+
+// What the command line asks for.
+struct options {
+  std::vector<std::string> logs;     // in the order named; empty: the site's usage log
+  long long since = -1, until = -1;  // YYYYMMDD bounds, inclusive; -1: none
+  std::vector<std::string> groups;   // only these groups (any letter case); empty: all
+  std::string csv_dir;               // empty: no CSV files
+  std::string html_file;             // empty: no page
+  bool anonymise = false;
+  bool help = false;
+  bool version = false;
+};
+
+// Reads `args` (without the program name) into `out`; returns "" or what is wrong with them.
+std::string parse_options(const std::vector<std::string>& args, options& out);
+
+// The date "YYYY-MM-DD" of a real calendar day as YYYYMMDD, or -1.
+long long parse_day(const std::string& text);
+
+// The text of --help.
+std::string usage_text();
+
+}  // namespace report

@@ -1,0 +1,123 @@
+#include "report/run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalogue/exit_status.h"
+#include "catalogue/settings.h"
+#include "report/csv_output.h"
+#include "report/html_page.h"
+#include "report/log_reader.h"
+#include "report/options.h"
+#include "report/summary.h"
+#include "report/tally.h"
+
+namespace report {
+namespace {
+
+constexpr int k_exit_ok = 0;
+
+int fail(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "orvik-report: %s\n", message.c_str());
+  return catalogue::k_exit_internal_error;
+}
+
+bool same_group(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool kept(const options& o, const log_entry& e) {
+  if (o.since >= 0 || o.until >= 0) {
+    const long long day = e.day;
+    if (day < 0 || (o.since >= 0 && day < o.since) || (o.until >= 0 && day > o.until)) return false;
+  }
+  if (o.groups.empty()) return true;
+  for (const std::string& g : o.groups) {
+    if (same_group(g, e.group)) return true;
+  }
+  return false;
+}
+
+std::string write_page(const std::string& path, const std::string& page) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return path + ": " + std::strerror(errno);
+  const bool written = std::fwrite(page.data(), 1, page.size(), file) == page.size();
+  if (std::fclose(file) != 0 || !written) return path + ": " + std::strerror(errno);
+  return "";
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  options o;
+  const std::string wrong = parse_options(std::vector<std::string>(argv + 1, argv + argc), o);
+  if (!wrong.empty()) return fail(wrong + " (orvik-report --help lists the options)");
+  if (o.help) {
+    std::fputs(usage_text().c_str(), stdout);
+    return k_exit_ok;
+  }
+  if (o.version) {
+    std::printf("orvik-report %.*s\n", static_cast<int>(catalogue::version.size()), catalogue::version.data());
+    return k_exit_ok;
+  }
+  if (o.logs.empty()) o.logs.emplace_back(catalogue::log_path);
+
+  builds_csv csv;
+  if (!o.csv_dir.empty()) {
+    const std::string error = open_builds_csv(csv, o.csv_dir);
+    if (!error.empty()) return fail(error);
+  }
+  tally t;
+  anonymiser names;
+  line_items items;
+  const line_handler on_line = [&](std::string_view line, bool whole) {
+    if (!whole) {
+      ++t.skipped[static_cast<std::size_t>(skip_kind::unrecognised)];
+      return;
+    }
+    // A log that went through a CR LF conversion still reads.
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    parse_line(line, items);
+    for (int k = 0; k < k_skip_kinds; ++k)
+      t.skipped[static_cast<std::size_t>(k)] += items.skipped[static_cast<std::size_t>(k)];
+    for (log_entry& e : items.entries) {
+      if (!kept(o, e)) {
+        ++t.left_out;
+        continue;
+      }
+      if (o.anonymise) anonymise(names, e);
+      if (csv.file != nullptr) write_build_row(csv, e);
+      tally_entry(t, e);
+    }
+  };
+  std::string sources;
+  for (const std::string& log : o.logs) {
+    const std::string error = read_log(log, on_line);
+    if (!error.empty()) return fail((log == "-" ? std::string("standard input") : log) + ": " + error);
+    sources += (sources.empty() ? "" : ", ") + (log == "-" ? std::string("standard input") : log);
+  }
+
+  if (!o.csv_dir.empty()) {
+    std::string error = close_builds_csv(csv, o.csv_dir);
+    if (error.empty()) error = write_tally_csvs(t, o.csv_dir);
+    if (!error.empty()) return fail(error);
+  }
+  if (!o.html_file.empty()) {
+    const std::string error = write_page(o.html_file, render_html(t, sources));
+    if (!error.empty()) return fail(error);
+  }
+  const std::string summary = render_summary(t);
+  std::fwrite(summary.data(), 1, summary.size(), stdout);
+  return std::fflush(stdout) == 0 ? k_exit_ok : fail("standard output: " + std::string(std::strerror(errno)));
+}
+
+}  // namespace report

@@ -1,0 +1,77 @@
+#include "report/summary.h"
+
+#include <cstdio>
+
+#include "report/figures.h"
+
+namespace report {
+namespace {
+
+// A terminal must not receive the log's control bytes: they could move the cursor or retitle it.
+std::string shown(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\%03u", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string row(const char* format, auto... values) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, values...);
+  return text;
+}
+
+}  // namespace
+
+std::string render_summary(const tally& t) {
+  std::string out;
+  const outcome_counts& c = t.total;
+  out += "Period:    " + period_text(t) + " (" + std::to_string(t.days.size()) +
+         (t.days.size() == 1 ? " day" : " days") + " with builds)\n";
+  out += row("Entries:   %lld (%lld without a date)\n", c.builds, t.undated);
+  out += row("Students:  %zu   groups: %zu   exercises: %zu\n", t.students.size(), t.groups.size(), t.exercises.size());
+  out += row("Outcomes:  %lld OK, %lld failed, %lld unknown; success rate %s of known outcomes\n", c.successes,
+             c.failures, c.unknown, rate_text(success_rate(c)).c_str());
+
+  out += "\nGroup        builds      OK  failed unknown students  success\n";
+  for (const std::uint32_t i : groups_by_name(t)) {
+    const group_stats& g = t.groups[i];
+    out += row("%-10s %8lld %7lld %7lld %7lld %8lld %8s\n", shown(g.name).c_str(), g.counts.builds, g.counts.successes,
+               g.counts.failures, g.counts.unknown, g.students, rate_text(success_rate(g.counts)).c_str());
+  }
+
+  out += "\nExercises with most failures\n  failures  builds students  exercise\n";
+  std::size_t listed = 0;
+  for (const std::uint32_t i : exercises_by_failures(t)) {
+    const exercise_stats& e = t.exercises[i];
+    if (listed++ == k_top_rows || e.counts.failures == 0) break;
+    out += row("  %8lld %7lld %8lld  ", e.counts.failures, e.counts.builds, e.students) + shown(e.name) + "\n";
+  }
+
+  out +=
+      "\nStudents stuck: failures in a row on one exercise, to the end of the log\n"
+      "  in a row  login (uid), group, exercise\n";
+  for (const stuck_student& s : stuck_students(t, k_top_rows)) {
+    const student_stats& st = t.students[s.student];
+    out += row("  %8lld  ", s.failures) + shown(st.login) + (st.uid.empty() ? "" : " (" + st.uid + ")") + ", " +
+           shown(st.group) + ", " + shown(t.exercises[s.exercise].name) + "\n";
+  }
+
+  out += "\nSkipped:   ";
+  for (int k = 0; k < k_skip_kinds; ++k) {
+    out += row("%s%lld %s", k == 0 ? "" : ", ", t.skipped[static_cast<std::size_t>(k)],
+               std::string(skip_label(static_cast<skip_kind>(k))).c_str());
+  }
+  out += row("; %lld entries left out by --since, --until or --group\n", t.left_out);
+  return out;
+}
+
+}  // namespace report

@@ -1,0 +1,237 @@
+#include "report/svg_chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+// Charts are plain SVG drawn at a fixed size and scaled by the page: no script, no external
+// resource, readable when printed (every bar has its value in a tooltip or beside it, and the
+// series also differ in lightness, not only in hue).
+
+namespace report {
+namespace {
+
+std::string number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  std::string s = text;
+  if (s.ends_with(".0")) s.resize(s.size() - 2);
+  return s;
+}
+
+// A round value at or above `max` for the end of an axis: 1, 2 or 5 times a power of ten.
+double axis_end(double max) {
+  if (max <= 0) return 1;
+  const double power = std::pow(10.0, std::floor(std::log10(max)));
+  for (const double step : {1.0, 2.0, 5.0, 10.0}) {
+    if (step * power >= max) return step * power;
+  }
+  return 10 * power;
+}
+
+void open_svg(std::string& out, const chart_spec& spec, int width, int height) {
+  out += "<figure class=\"chart\" id=\"" + spec.id + "\"><svg viewBox=\"0 0 ";
+  out += std::to_string(width) + " " + std::to_string(height) + "\" role=\"img\" aria-labelledby=\"" + spec.id +
+         "-title\">";
+  out += "<title id=\"" + spec.id + "-title\">";
+  append_html(out, spec.title);
+  out += "</title>";
+}
+
+void close_svg(std::string& out, const chart_spec& spec) {
+  out += "</svg>";
+  if (spec.series.size() > 1) {
+    out += "<figcaption class=\"legend\">";
+    for (std::size_t i = 0; i < spec.series.size(); ++i) {
+      out += "<span><i style=\"background:" + spec.colours[i] + "\"></i>";
+      append_html(out, spec.series[i]);
+      out += "</span> ";
+    }
+    out += "</figcaption>";
+  }
+  out += "</figure>\n";
+}
+
+void text(std::string& out, double x, double y, std::string_view cls, std::string_view content,
+          std::string_view extra = "") {
+  out += "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" class=\"" + std::string(cls) + "\"";
+  if (!extra.empty()) out += " " + std::string(extra);
+  out += ">";
+  append_html(out, content);
+  out += "</text>";
+}
+
+void rect(std::string& out, double x, double y, double w, double h, std::string_view fill, std::string_view tip) {
+  out += "<rect x=\"" + number(x) + "\" y=\"" + number(y) + "\" width=\"" + number(w) + "\" height=\"" + number(h) +
+         "\" fill=\"" + std::string(fill) + "\"><title>";
+  append_html(out, tip);
+  out += "</title></rect>";
+}
+
+}  // namespace
+
+void append_html(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default:
+        if (byte < 0x20 || byte == 0x7f) {
+          out += '\\';
+          out += static_cast<char>('0' + byte / 100);
+          out += static_cast<char>('0' + byte / 10 % 10);
+          out += static_cast<char>('0' + byte % 10);
+        } else {
+          out += c;
+        }
+    }
+  }
+}
+
+std::string html(std::string_view text) {
+  std::string out;
+  append_html(out, text);
+  return out;
+}
+
+std::string column_chart(const chart_spec& spec, const std::vector<bar>& bars) {
+  constexpr double width = 900, height = 320, left = 60, right = 20, top = 36, bottom = 70;
+  const double plot_w = width - left - right, plot_h = height - top - bottom;
+  double max = 0;
+  for (const bar& b : bars) {
+    double sum = 0;
+    for (const double v : b.values) sum += v;
+    max = std::max(max, sum);
+  }
+  const double end = axis_end(max);
+  std::string out;
+  open_svg(out, spec, static_cast<int>(width), static_cast<int>(height));
+  text(out, width / 2, 22, "chart-title", spec.title, "text-anchor=\"middle\"");
+  for (int tick = 0; tick <= 4; ++tick) {
+    const double y = top + plot_h - plot_h * tick / 4;
+    out += "<line x1=\"" + number(left) + "\" x2=\"" + number(left + plot_w) + "\" y1=\"" + number(y) + "\" y2=\"" +
+           number(y) + "\" class=\"grid\"/>";
+    text(out, left - 6, y + 4, "tick", number(end * tick / 4), "text-anchor=\"end\"");
+  }
+  const double step = bars.empty() ? plot_w : plot_w / static_cast<double>(bars.size());
+  const std::size_t label_every = std::max<std::size_t>(1, (bars.size() + 9) / 10);
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const bar& b = bars[i];
+    const double x = left + step * static_cast<double>(i);
+    double y = top + plot_h;
+    for (std::size_t s = 0; s < b.values.size(); ++s) {
+      const double h = plot_h * b.values[s] / end;
+      if (b.values[s] <= 0) continue;
+      y -= h;
+      rect(out, x + step * 0.1, y, step * 0.8, h, spec.colours[s],
+           b.label + ": " + number(b.values[s]) + " " + spec.series[s]);
+    }
+    if (i % label_every == 0) {
+      const std::string transform = "transform=\"rotate(-35 " + number(x + step / 2) + " " + number(top + plot_h + 14) +
+                                    ")\" text-anchor=\"end\"";
+      text(out, x + step / 2, top + plot_h + 14, "tick", b.label, transform);
+    }
+  }
+  out += "<line x1=\"" + number(left) + "\" x2=\"" + number(left + plot_w) + "\" y1=\"" + number(top + plot_h) +
+         "\" y2=\"" + number(top + plot_h) + "\" class=\"axis\"/>";
+  text(out, left + plot_w / 2, height - 6, "axis-label", spec.x_label, "text-anchor=\"middle\"");
+  text(out, 14, top + plot_h / 2, "axis-label", spec.y_label,
+       "text-anchor=\"middle\" transform=\"rotate(-90 14 " + number(top + plot_h / 2) + ")\"");
+  close_svg(out, spec);
+  return out;
+}
+
+std::string row_chart(const chart_spec& spec, const std::vector<bar>& bars, double max) {
+  constexpr double width = 900, left = 260, right = 90, top = 36, row = 22, bottom = 46;
+  const double plot_w = width - left - right;
+  const double height = top + row * static_cast<double>(std::max<std::size_t>(bars.size(), 1)) + bottom;
+  if (max <= 0) {
+    for (const bar& b : bars) {
+      double sum = 0;
+      for (const double v : b.values) sum += v;
+      max = std::max(max, sum);
+    }
+    max = axis_end(max);
+  }
+  std::string out;
+  open_svg(out, spec, static_cast<int>(width), static_cast<int>(height));
+  text(out, width / 2, 22, "chart-title", spec.title, "text-anchor=\"middle\"");
+  const double axis_y = top + row * static_cast<double>(std::max<std::size_t>(bars.size(), 1));
+  for (int tick = 0; tick <= 4; ++tick) {
+    const double x = left + plot_w * tick / 4;
+    out += "<line x1=\"" + number(x) + "\" x2=\"" + number(x) + "\" y1=\"" + number(top) + "\" y2=\"" + number(axis_y) +
+           "\" class=\"grid\"/>";
+    text(out, x, axis_y + 14, "tick", number(max * tick / 4), "text-anchor=\"middle\"");
+  }
+  if (bars.empty()) text(out, left + plot_w / 2, top + row * 0.7, "tick", "no data", "text-anchor=\"middle\"");
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const bar& b = bars[i];
+    const double y = top + row * static_cast<double>(i);
+    text(out, left - 8, y + row * 0.7, "row-label", b.label, "text-anchor=\"end\"");
+    double x = left, sum = 0;
+    for (std::size_t s = 0; s < b.values.size(); ++s) {
+      const double w = plot_w * b.values[s] / max;
+      sum += b.values[s];
+      if (b.values[s] <= 0) continue;
+      rect(out, x, y + row * 0.15, w, row * 0.7, spec.colours[s],
+           b.label + ": " + number(b.values[s]) + spec.unit + (spec.series.size() > 1 ? " " + spec.series[s] : ""));
+      x += w;
+    }
+    text(out, x + 6, y + row * 0.7, "value", number(sum) + spec.unit);
+  }
+  out += "<line x1=\"" + number(left) + "\" x2=\"" + number(left) + "\" y1=\"" + number(top) + "\" y2=\"" +
+         number(axis_y) + "\" class=\"axis\"/>";
+  text(out, left + plot_w / 2, height - 8, "axis-label", spec.x_label, "text-anchor=\"middle\"");
+  text(out, 14, top + (axis_y - top) / 2, "axis-label", spec.y_label,
+       "text-anchor=\"middle\" transform=\"rotate(-90 14 " + number(top + (axis_y - top) / 2) + ")\"");
+  close_svg(out, spec);
+  return out;
+}
+
+std::string heat_map(const chart_spec& spec, const std::vector<std::string>& rows,
+                     const std::vector<std::string>& columns, const std::vector<std::vector<long long>>& counts) {
+  constexpr double left = 70, top = 36, cell_w = 34, cell_h = 26, bottom = 50;
+  const double width = left + cell_w * static_cast<double>(columns.size()) + 20;
+  const double height = top + cell_h * static_cast<double>(rows.size()) + bottom;
+  long long max = 0;
+  for (const auto& r : counts) {
+    for (const long long c : r) max = std::max(max, c);
+  }
+  std::string out;
+  open_svg(out, spec, static_cast<int>(width), static_cast<int>(height));
+  text(out, width / 2, 22, "chart-title", spec.title, "text-anchor=\"middle\"");
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const double y = top + cell_h * static_cast<double>(r);
+    text(out, left - 6, y + cell_h * 0.65, "row-label", rows[r], "text-anchor=\"end\"");
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      const double x = left + cell_w * static_cast<double>(c);
+      const long long value = counts[r][c];
+      // Lightness from 97 % (none) to 25 % (the busiest hour), one hue.
+      const double share = max == 0 ? 0 : static_cast<double>(value) / static_cast<double>(max);
+      const std::string fill = "hsl(210,70%," + number(97 - 72 * share) + "%)";
+      rect(out, x, y, cell_w - 1, cell_h - 1, fill,
+           rows[r] + " " + columns[c] + ": " + std::to_string(value) + spec.unit);
+      if (value > 0) {
+        text(out, x + cell_w / 2, y + cell_h * 0.65, share > 0.5 ? "cell light" : "cell", std::to_string(value),
+             "text-anchor=\"middle\"");
+      }
+    }
+  }
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    text(out, left + cell_w * (static_cast<double>(c) + 0.5), top + cell_h * static_cast<double>(rows.size()) + 14,
+         "tick", columns[c], "text-anchor=\"middle\"");
+  }
+  text(out, left + cell_w * static_cast<double>(columns.size()) / 2, height - 8, "axis-label", spec.x_label,
+       "text-anchor=\"middle\"");
+  text(out, 14, top + cell_h * static_cast<double>(rows.size()) / 2, "axis-label", spec.y_label,
+       "text-anchor=\"middle\" transform=\"rotate(-90 14 " +
+           number(top + cell_h * static_cast<double>(rows.size()) / 2) + ")\"");
+  close_svg(out, spec);
+  return out;
+}
+
+}  // namespace report

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace report {
+
+// Appends `text` to `out` as HTML text or attribute value: markup characters become entities and
+// control bytes become a backslash and three decimal digits, so nothing taken from a log is markup.
+void append_html(std::string& out, std::string_view text);
+
+// `text` as HTML text.
+std::string html(std::string_view text);
+
+// One bar of a chart: its label and its segments' values, stacked in series order.
+struct bar {
+  std::string label;
+  std::vector<double> values;
+};
+
+// What a chart shows: title, axis labels, the series (legend) and their colours.
+struct chart_spec {
+  std::string id;  // unique on the page
+  std::string title, x_label, y_label;
+  std::vector<std::string> series, colours;
+  std::string unit;  // after each value in the tooltips and labels, e.g. " builds" or " %"
+};
+
+// Vertical bars, stacked by series, one per label along the x axis, as inline SVG.
+std::string column_chart(const chart_spec& spec, const std::vector<bar>& bars);
+
+// Horizontal bars, one per row, the label on the left and the value at the bar's end, as inline SVG.
+// With `max` above 0 the scale ends there (100 for percentages); otherwise at the largest value.
+std::string row_chart(const chart_spec& spec, const std::vector<bar>& bars, double max);
+
+// A grid of counts, darker for more, with each non-zero count written in its cell, as inline SVG.
+std::string heat_map(const chart_spec& spec, const std::vector<std::string>& rows,
+                     const std::vector<std::string>& columns, const std::vector<std::vector<long long>>& counts);
+
+}  // namespace report

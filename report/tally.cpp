@@ -1,0 +1,248 @@
+#include "report/tally.h"
+
+#include <algorithm>
+
+namespace report {
+namespace {
+
+void count(outcome_counts& c, const log_entry& e) {
+  ++c.builds;
+  if (!e.has_outcome)
+    ++c.unknown;
+  else if (e.ok)
+    ++c.successes;
+  else
+    ++c.failures;
+}
+
+// Number of `name` in `index`, appending a new row made by `make` when it is new.
+template <typename Row, typename Make>
+std::uint32_t find_or_add(text_index& index, std::vector<Row>& rows, std::string_view name, bool& added, Make make) {
+  const std::uint32_t at = index_add(index, name, added);
+  if (added) rows.push_back(make());
+  return at;
+}
+
+std::uint64_t pair_key(std::uint32_t high, std::uint32_t low) { return static_cast<std::uint64_t>(high) << 32 | low; }
+
+// The first slot to probe for `stored` among `size` (a power of two): keys differ in both halves
+// (student and exercise), so the product's halves are folded together.
+std::size_t slot_of(std::uint64_t stored, std::size_t size) {
+  std::uint64_t h = stored * 0x9e3779b97f4a7c15ULL;
+  h ^= h >> 32;
+  return static_cast<std::size_t>(h) & (size - 1);
+}
+
+std::size_t text_slot(std::uint64_t hash, std::size_t size) { return static_cast<std::size_t>(hash) & (size - 1); }
+
+}  // namespace
+
+std::uint32_t index_find(const text_index& index, std::string_view key) {
+  if (index.slots.empty()) return UINT32_MAX;
+  const std::uint64_t hash = text_hash{}(key);
+  for (std::size_t i = text_slot(hash, index.slots.size());; i = (i + 1) & (index.slots.size() - 1)) {
+    const std::uint32_t stored = index.slots[i];
+    if (stored == 0) return UINT32_MAX;
+    if (index.hashes[stored - 1] == hash && index.keys[stored - 1] == key) return stored - 1;
+  }
+}
+
+std::uint32_t index_add(text_index& index, std::string_view key, bool& added) {
+  if (2 * (index.keys.size() + 1) > index.slots.size()) {
+    index.slots.assign(std::max<std::size_t>(64, 2 * index.slots.size()), 0);
+    for (std::uint32_t n = 0; n < index.keys.size(); ++n) {
+      std::size_t i = text_slot(index.hashes[n], index.slots.size());
+      while (index.slots[i] != 0) i = (i + 1) & (index.slots.size() - 1);
+      index.slots[i] = n + 1;
+    }
+  }
+  const std::uint64_t hash = text_hash{}(key);
+  std::size_t i = text_slot(hash, index.slots.size());
+  for (;; i = (i + 1) & (index.slots.size() - 1)) {
+    const std::uint32_t stored = index.slots[i];
+    if (stored == 0) break;
+    if (index.hashes[stored - 1] == hash && index.keys[stored - 1] == key) {
+      added = false;
+      return stored - 1;
+    }
+  }
+  added = true;
+  const auto n = static_cast<std::uint32_t>(index.keys.size());
+  index.keys.emplace_back(key);
+  index.hashes.push_back(hash);
+  index.slots[i] = n + 1;
+  return n;
+}
+
+long long& flat_find(flat_counts& map, std::uint64_t key, bool& added) {
+  if (2 * (map.used + 1) > map.slots.size()) {
+    std::vector<std::pair<std::uint64_t, long long>> old(std::max<std::size_t>(64, 2 * map.slots.size()));
+    old.swap(map.slots);
+    for (const auto& slot : old) {
+      if (slot.first == 0) continue;
+      std::size_t i = slot_of(slot.first, map.slots.size());
+      while (map.slots[i].first != 0) i = (i + 1) & (map.slots.size() - 1);
+      map.slots[i] = slot;
+    }
+  }
+  const std::uint64_t stored = key + 1;
+  std::size_t i = slot_of(stored, map.slots.size());
+  while (map.slots[i].first != 0 && map.slots[i].first != stored) i = (i + 1) & (map.slots.size() - 1);
+  added = map.slots[i].first == 0;
+  if (added) {
+    map.slots[i] = {stored, 0};
+    ++map.used;
+  }
+  return map.slots[i].second;
+}
+
+std::string_view exercise_of(std::string_view directory, std::string_view source) {
+  const std::size_t slash = directory.rfind('/');
+  const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+  if (start == directory.size()) return source;
+  // The directory and the source are adjacent in the line, with the '/' between them.
+  return std::string_view(directory.data() + start, directory.size() - start + 1 + source.size());
+}
+
+void tally_entry(tally& t, const log_entry& e) {
+  count(t.total, e);
+
+  t.key.assign(e.login);
+  t.key += '\0';
+  t.key += e.uid;
+  bool added = false;
+  const std::uint32_t student = find_or_add(t.student_index, t.students, t.key, added, [&] {
+    return student_stats{std::string(e.login), std::string(e.uid), {}, {}, 0, -1, -1};
+  });
+  student_stats& s = t.students[student];
+  count(s.counts, e);
+  if (s.group != e.group) s.group.assign(e.group);
+
+  const std::string_view exercise_name = exercise_of(e.directory, e.source);
+  const std::uint32_t exercise = find_or_add(t.exercise_index, t.exercises, exercise_name, added, [&] {
+    return exercise_stats{std::string(exercise_name), {}, 0};
+  });
+  count(t.exercises[exercise].counts, e);
+  bool new_pair = false;
+  long long& run = flat_find(t.runs, pair_key(student, exercise), new_pair);
+  if (new_pair) {
+    ++s.exercises;
+    ++t.exercises[exercise].students;
+  }
+  // A success ends a run of failures; an unknown outcome leaves it as it is.
+  if (e.has_outcome) run = e.ok ? 0 : run + 1;
+
+  const std::uint32_t group = find_or_add(t.group_index, t.groups, e.group, added, [&] {
+    return group_stats{std::string(e.group), {}, 0};
+  });
+  count(t.groups[group].counts, e);
+  if (s.last_group != group) {
+    s.last_group = group;
+    if (t.group_students.insert(pair_key(group, student)).second) ++t.groups[group].students;
+  }
+
+  const long long day = e.day;
+  if (day < 0) {
+    ++t.undated;
+  } else {
+    if (day != t.cached_day) {
+      t.cached_day = day;
+      t.cached_day_counts = &t.days[day];  // std::map nodes never move
+      // 1970-01-01 was a Thursday.
+      const long long days =
+          days_from_civil(day / 10000, static_cast<unsigned>(day / 100 % 100), static_cast<unsigned>(day % 100));
+      t.cached_weekday = static_cast<std::size_t>(((days % 7) + 7 + 3) % 7);
+    }
+    count(*t.cached_day_counts, e);
+    if (t.first_day < 0 || day < t.first_day) t.first_day = day;
+    if (day > t.last_day) t.last_day = day;
+    if (s.first_day < 0 || day < s.first_day) s.first_day = day;
+    if (day > s.last_day) s.last_day = day;
+    // The hour from the stamp "Y-MM-DD--HH:MM:SS".
+    const std::size_t h = e.date_stamp.size() - 8;
+    const int hour = (e.date_stamp[h] - '0') * 10 + (e.date_stamp[h + 1] - '0');
+    if (hour < 24) ++t.hours[t.cached_weekday][static_cast<std::size_t>(hour)];
+  }
+
+  // Each library once per entry, however often the entry names it.
+  std::string_view rest = e.actors;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(", ");
+    const std::string_view actor = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
+    if (actor.empty()) continue;
+    bool again = false;
+    for (std::string_view before = e.actors.substr(0, static_cast<std::size_t>(actor.data() - e.actors.data()));
+         !before.empty();) {
+      const std::size_t c = before.find(", ");
+      if (before.substr(0, c) == actor) again = true;
+      before = c == std::string_view::npos ? std::string_view() : before.substr(c + 2);
+    }
+    if (again) continue;
+    bool new_actor = false;
+    const std::uint32_t n = index_add(t.actor_index, actor, new_actor);
+    if (new_actor) t.actors.push_back(0);
+    ++t.actors[n];
+  }
+}
+
+std::vector<stuck_student> stuck_students(const tally& t, std::size_t count) {
+  std::vector<stuck_student> best(t.students.size());
+  for (const auto& [stored, failures] : t.runs.slots) {
+    if (stored == 0) continue;
+    const std::uint64_t key = stored - 1;
+    const auto student = static_cast<std::uint32_t>(key >> 32);
+    const auto exercise = static_cast<std::uint32_t>(key & 0xffffffffu);
+    stuck_student& b = best[student];
+    if (failures > b.failures || (failures == b.failures && failures > 0 && exercise < b.exercise)) {
+      b = {student, exercise, failures};
+    }
+  }
+  std::erase_if(best, [](const stuck_student& s) { return s.failures == 0; });
+  std::sort(best.begin(), best.end(), [&](const stuck_student& a, const stuck_student& b) {
+    if (a.failures != b.failures) return a.failures > b.failures;
+    return t.students[a.student].login < t.students[b.student].login;
+  });
+  if (best.size() > count) best.resize(count);
+  return best;
+}
+
+double success_rate(const outcome_counts& c) {
+  const long long known = c.successes + c.failures;
+  return known == 0 ? -1 : 100.0 * static_cast<double>(c.successes) / static_cast<double>(known);
+}
+
+void anonymise(anonymiser& a, log_entry& e) {
+  a.key.assign(e.login);
+  a.key += '\0';
+  a.key += e.uid;
+  auto found = a.names.find(a.key);
+  if (found == a.names.end()) {
+    found = a.names.emplace(a.key, "etudiant-" + std::to_string(a.names.size() + 1)).first;
+  }
+  const std::string& pseudonym = found->second;
+  if (!e.login.empty()) {
+    // The directory and source must stay adjacent (see exercise_of), so both are rebuilt together.
+    a.directory.clear();
+    std::string_view rest = e.directory;
+    bool first = true;
+    while (true) {
+      const std::size_t slash = rest.find('/');
+      const std::string_view component = rest.substr(0, slash);
+      if (!first) a.directory += '/';
+      first = false;
+      a.directory += component == e.login ? std::string_view(pseudonym) : component;
+      if (slash == std::string_view::npos) break;
+      rest = rest.substr(slash + 1);
+    }
+    const std::size_t directory_size = a.directory.size();
+    a.directory += '/';
+    a.directory += e.source == e.login ? std::string_view(pseudonym) : e.source;
+    e.directory = std::string_view(a.directory).substr(0, directory_size);
+    e.source = std::string_view(a.directory).substr(directory_size + 1);
+  }
+  e.login = pseudonym;
+  e.uid = {};
+}
+
+}  // namespace report

@@ -1,0 +1,144 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "report/line_parse.h"
+
+namespace report {
+
+// Hashes std::string and std::string_view alike, so that a lookup by view allocates nothing.
+// Keys are short (logins, exercises, libraries): eight bytes a step, mixed by multiplication.
+struct text_hash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ text.size();
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
+      h ^= h >> 31;
+    }
+    std::uint64_t last = 0;
+    std::memcpy(&last, text.data() + i, text.size() - i);
+    h = (h ^ last) * 0x94d049bb133111ebULL;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+template <typename T>
+using text_map = std::unordered_map<std::string, T, text_hash, std::equal_to<>>;
+
+// Distinct texts numbered in order of first appearance, found through one flat probe table:
+// every build looks up its student, exercise, group and libraries, and chained nodes cost a
+// cache miss each.
+struct text_index {
+  std::vector<std::string> keys;      // by number
+  std::vector<std::uint64_t> hashes;  // by number
+  std::vector<std::uint32_t> slots;   // number + 1, 0 for a free slot
+};
+
+// The number of `key`, or UINT32_MAX when it is not in `index`.
+std::uint32_t index_find(const text_index& index, std::string_view key);
+
+// The number of `key`, given the next number when it is new (`added` says so).
+std::uint32_t index_add(text_index& index, std::string_view key, bool& added);
+
+// Counts by a 64-bit key in one flat array: a build looks one up, and chained nodes cost a cache
+// miss each.
+struct flat_counts {
+  std::vector<std::pair<std::uint64_t, long long>> slots;  // key + 1, 0 for a free slot
+  std::size_t used = 0;
+};
+
+// The count of `key`, inserted as 0 when new (`added` says so); valid until the next insertion.
+long long& flat_find(flat_counts& map, std::uint64_t key, bool& added);
+
+// Builds by outcome.
+struct outcome_counts {
+  long long builds = 0, successes = 0, failures = 0, unknown = 0;
+};
+
+struct student_stats {
+  std::string login, uid, group;  // the group of the student's latest entry
+  outcome_counts counts;
+  long long exercises = 0;  // distinct exercises built
+  long long first_day = -1, last_day = -1;
+  std::uint32_t last_group = UINT32_MAX;  // index of the group of the student's latest entry
+};
+
+struct exercise_stats {
+  std::string name;  // "td3/mission1.adb"
+  outcome_counts counts;
+  long long students = 0;
+};
+
+struct group_stats {
+  std::string name;
+  outcome_counts counts;
+  long long students = 0;
+};
+
+// A student's longest current run of failures on one exercise.
+struct stuck_student {
+  std::uint32_t student = 0, exercise = 0;
+  long long failures = 0;
+};
+
+// Everything the outputs show, gathered in one pass; nothing is kept per line.
+struct tally {
+  outcome_counts total;
+  std::vector<student_stats> students;  // in order of first appearance
+  text_index student_index;             // by login '\0' uid
+  std::vector<exercise_stats> exercises;
+  text_index exercise_index;
+  std::vector<group_stats> groups;
+  text_index group_index;
+  std::map<long long, outcome_counts> days;          // by YYYYMMDD
+  std::array<std::array<long long, 24>, 7> hours{};  // [weekday, Monday first][hour]
+  text_index actor_index;
+  std::vector<long long> actors;  // builds naming each library, by its number in `actor_index`
+  // Failures in a row of each student on each exercise, by student << 32 | exercise.
+  flat_counts runs;
+  std::unordered_set<std::uint64_t> group_students;  // group << 32 | student
+  std::array<long long, k_skip_kinds> skipped{};
+  long long left_out = 0;  // entries outside --since/--until/--group
+  long long undated = 0;   // entries counted without a date stamp
+  long long first_day = -1, last_day = -1;
+  std::string key;  // scratch space for composite keys
+  // The day of the latest entry: logs run in time order, so most entries fall on it.
+  long long cached_day = -1;
+  outcome_counts* cached_day_counts = nullptr;
+  std::size_t cached_weekday = 0;
+};
+
+// The exercise of an entry: the last component of its directory, "/", its source name.
+std::string_view exercise_of(std::string_view directory, std::string_view source);
+
+// Adds one entry (already filtered and anonymised) to `t`.
+void tally_entry(tally& t, const log_entry& e);
+
+// Each student's longest current run of failures on one exercise, longest first, at most `count`.
+std::vector<stuck_student> stuck_students(const tally& t, std::size_t count);
+
+// Success rate in percent of the builds whose outcome is known, or -1 when none is.
+double success_rate(const outcome_counts& c);
+
+// Replaces logins by stable pseudonyms "etudiant-N", numbered by first appearance of a login with
+// its uid, in the login, the uid (left empty) and every directory component equal to the login.
+struct anonymiser {
+  text_map<std::string> names;  // login '\0' uid -> pseudonym
+  std::string key, directory;
+};
+
+// Rewrites `e` in place; its views may then point into `a`, valid until the next call.
+void anonymise(anonymiser& a, log_entry& e);
+
+}  // namespace report

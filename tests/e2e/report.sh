@@ -1,0 +1,169 @@
+# orvik-report as a teacher runs it: on a known log of every shape, with each option, on gzip
+# logs and standard input, with hostile names from students, and with wrong arguments.
+source "$(dirname "$0")/lib.sh"
+
+: "${ORVIK_REPORT_BIN:?ORVIK_REPORT_BIN must name the orvik-report program}"
+
+# known_log FILE: six entries of five students in two groups over two days, one interleaved pair,
+# an orphan outcome, a refusal text, a torn line and an entry without a date.
+known_log() {
+  lines '513680000#2024-03-04--09:10:00#C#ann#2001# compile /home/ann/td1/a.adb (100 bytes) ecran ..   *OK*' \
+    '513683000#2024-03-04--10:00:00#C#bob#2002# compile /home/bob/td1/a.adb (90 bytes) ecran, tarvo ..   *ERREUR* 1' \
+    '513785000#2024-03-05--14:20:00#C#bob#2002# compile /home/bob/td1/a.adb (91 bytes) ecran, tarvo ..   *ERREUR* 1' \
+    '513786000#2024-03-05--14:36:40#D#cy#2003# compile /home/cy/td2/b.adb (50 bytes)  .. 513786001#2024-03-05--14:36:41#D#dan#2004# compile /home/dan/td2/b.adb (51 bytes) tarvo ..   *OK*' \
+    '  *ERREUR* 4' \
+    "*** Erreur : Le nom du fichier source 'x.txt' devrait se terminer par .adb" \
+    '#### torn' \
+    '5##D#eve#2005# compile /home/eve/td2/b.adb (52 bytes)  ..   *ERREUR* 2' >"$1"
+}
+
+known_summary=$(cat <<'SUMMARY'
+Period:    2024-03-04 to 2024-03-05 (2 days with builds)
+Entries:   6 (1 without a date)
+Students:  5   groups: 2   exercises: 2
+Outcomes:  2 OK, 3 failed, 1 unknown; success rate 40.0 % of known outcomes
+
+Group        builds      OK  failed unknown students  success
+C                 3       1       2       0        2   33.3 %
+D                 3       1       1       1        3   50.0 %
+
+Exercises with most failures
+  failures  builds students  exercise
+         2       3        2  td1/a.adb
+         1       3        3  td2/b.adb
+
+Students stuck: failures in a row on one exercise, to the end of the log
+  in a row  login (uid), group, exercise
+         2  bob (2002), C, td1/a.adb
+         1  eve (2005), D, td2/b.adb
+
+Skipped:   1 refusal, 1 orphan outcome, 1 unrecognised; 0 entries left out by --since, --until or --group
+SUMMARY
+)
+
+known_builds=$(printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,actors,status' \
+  '513680000,2024-03-04T09:10:00,C,ann,2001,/home/ann/td1,a.adb,100,ecran,0' \
+  '513683000,2024-03-04T10:00:00,C,bob,2002,/home/bob/td1,a.adb,90,ecran tarvo,1' \
+  '513785000,2024-03-05T14:20:00,C,bob,2002,/home/bob/td1,a.adb,91,ecran tarvo,1' \
+  '513786000,2024-03-05T14:36:40,D,cy,2003,/home/cy/td2,b.adb,50,,' \
+  '513786001,2024-03-05T14:36:41,D,dan,2004,/home/dan/td2,b.adb,51,tarvo,0' \
+  '5,,D,eve,2005,/home/eve/td2,b.adb,52,,2')
+known_builds=${known_builds%$'\r'}
+
+report() { run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" "$@"; }
+
+begin_case 'a known log: the whole summary, exit status 0'
+known_log "$case_dir/usage.log"
+report usage.log
+expect_status 0
+expect_text 'summary' "$known_summary"$'\n' "$case_dir/out"
+expect_text 'standard error' '' "$case_dir/err"
+end_case
+
+begin_case 'CSV files: rows in log order, counts per student, exercise and group, what was skipped'
+known_log "$case_dir/usage.log"
+report --csv csv usage.log
+expect_status 0
+expect_text 'builds.csv' "$known_builds"$'\r\n' "$case_dir/csv/builds.csv"
+capture expected printf '%s\r\n' \
+  'login,builds,successes,failures,unknown,success_rate,uid,group,exercises,failures_in_a_row,stuck_exercise,first_date,last_date' \
+  'ann,1,1,0,0,100.0,2001,C,1,0,,2024-03-04,2024-03-04' \
+  'bob,2,0,2,0,0.0,2002,C,1,2,td1/a.adb,2024-03-04,2024-03-05' \
+  'cy,1,0,0,1,,2003,D,1,0,,2024-03-05,2024-03-05' \
+  'dan,1,1,0,0,100.0,2004,D,1,0,,2024-03-05,2024-03-05' \
+  'eve,1,0,1,0,0.0,2005,D,1,1,td2/b.adb,,'
+expect_text 'students.csv' "$expected" "$case_dir/csv/students.csv"
+capture expected printf '%s\r\n' 'exercise,builds,successes,failures,unknown,success_rate,students' \
+  'td1/a.adb,3,1,2,0,33.3,2' 'td2/b.adb,3,1,1,1,50.0,3'
+expect_text 'exercises.csv' "$expected" "$case_dir/csv/exercises.csv"
+capture expected printf '%s\r\n' 'group,builds,successes,failures,unknown,success_rate,students' \
+  'C,3,1,2,0,33.3,2' 'D,3,1,1,1,50.0,3'
+expect_text 'groups.csv' "$expected" "$case_dir/csv/groups.csv"
+capture expected printf '%s\r\n' 'kind,count' 'refusal,1' 'orphan outcome,1' 'unrecognised,1' \
+  '"left out by --since, --until or --group",0'
+expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
+end_case
+
+begin_case 'several logs in the order named: gzip, standard input, plain'
+known_log "$case_dir/all"
+head -n 3 "$case_dir/all" | gzip -9n >"$case_dir/usage.log.2.gz"
+sed -n 4,5p "$case_dir/all" >"$case_dir/stdin"
+tail -n +6 "$case_dir/all" >"$case_dir/usage.log"
+(cd "$case_dir" && env -i PATH="$e2e_path" "$ORVIK_REPORT_BIN" --csv csv usage.log.2.gz - usage.log <stdin >out 2>err)
+status=$?
+expect_status 0
+expect_text 'summary' "$known_summary"$'\n' "$case_dir/out"
+expect_text 'builds.csv' "$known_builds"$'\r\n' "$case_dir/csv/builds.csv"
+end_case
+
+begin_case '--since and --until bound the local date, inclusive; undated entries are left out'
+known_log "$case_dir/usage.log"
+report --csv csv --since 2024-03-05 --until=2024-03-05 usage.log
+expect_status 0
+capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1p;4,6p"'
+expect_text 'builds.csv' "$expected" "$case_dir/csv/builds.csv"
+grep -q '^Skipped: .*; 3 entries left out by' "$case_dir/out" || fail "left-out count: $(tail -n 1 "$case_dir/out")"
+report --csv csv --until 2024-03-04 usage.log
+capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1,3p"'
+expect_text 'builds.csv up to the first day' "$expected" "$case_dir/csv/builds.csv"
+report --csv csv --group d --group Z usage.log
+capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1p;5,7p"'
+expect_text 'builds.csv of group D' "$expected" "$case_dir/csv/builds.csv"
+end_case
+
+begin_case '--anonymise: no login and no uid in any output'
+known_log "$case_dir/usage.log"
+report --anonymise --csv csv --html page.html usage.log
+expect_status 0
+for name in ann bob cy dan eve 2001 2002 2003 2004 2005; do
+  for f in out csv/builds.csv csv/students.csv csv/exercises.csv csv/groups.csv csv/skipped.csv page.html; do
+    ! grep -qw -- "$name" "$case_dir/$f" || fail "$name is in $f: $(grep -- "$name" "$case_dir/$f" | head -n 2)"
+  done
+done
+capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,actors,status' \
+  '513680000,2024-03-04T09:10:00,C,etudiant-1,,/home/etudiant-1/td1,a.adb,100,ecran,0' \
+  '513683000,2024-03-04T10:00:00,C,etudiant-2,,/home/etudiant-2/td1,a.adb,90,ecran tarvo,1'
+head -n 3 "$case_dir/csv/builds.csv" >"$case_dir/head"
+expect_text 'first rows of builds.csv' "$expected" "$case_dir/head"
+grep -q '^         2  etudiant-2, C, td1/a.adb$' "$case_dir/out" || fail 'the stuck student is not etudiant-2'
+end_case
+
+begin_case 'hostile names: markup and formulas stay text in the page and the CSV'
+printf '%s\n' "1#2024-03-04--09:10:00#C#=cmd|' /C calc'!A0#2001# compile /home/x/<script>document.title='owned'<\\/script>,\"q\"/@SUM(1+1).adb (1 bytes) <img/src=x/onerror=alert(1)> ..   *ERREUR* 1" \
+  >"$case_dir/usage.log"
+report --csv csv --html page.html usage.log
+expect_status 0
+capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,actors,status' \
+  "1,2024-03-04T09:10:00,C,'=cmd|' /C calc'!A0,2001,\"/home/x/<script>document.title='owned'<\\/script>,\"\"q\"\"\",'@SUM(1+1).adb,1,<img/src=x/onerror=alert(1)>,1"
+expect_text 'builds.csv' "$expected" "$case_dir/csv/builds.csv"
+! grep -q '<script\|<img' "$case_dir/page.html" || fail "markup from the log in the page: $(grep -o '<script.\{0,40\}\|<img.\{0,40\}' "$case_dir/page.html")"
+grep -qF 'script&gt;,&quot;q&quot;/@SUM(1+1).adb' "$case_dir/page.html" || fail 'the exercise is not shown as text'
+end_case
+
+begin_case 'wrong arguments and unreadable logs: status 2 and one line naming the problem'
+report missing.log
+expect_status 2
+expect_text 'standard error' $'orvik-report: missing.log: No such file or directory\n' "$case_dir/err"
+expect_text 'standard output' '' "$case_dir/out"
+mkdir "$case_dir/dir"
+seq 1 100000 | gzip | head -c 20000 >"$case_dir/bad.gz"
+report bad.gz
+expect_status 2
+grep -q '^orvik-report: bad.gz: ' "$case_dir/err" && [ "$(wc -l <"$case_dir/err")" -eq 1 ] || fail "bad gzip: $(cat "$case_dir/err")"
+report --since yesterday
+expect_status 2
+expect_text 'standard error' $'orvik-report: --since needs a date YYYY-MM-DD, not \'yesterday\' (orvik-report --help lists the options)\n' "$case_dir/err"
+report --bogus
+expect_status 2
+report --html dir/nothere/p.html /dev/null
+expect_status 2
+grep -q '^orvik-report: dir/nothere/p.html: No such file or directory$' "$case_dir/err" || fail "$(cat "$case_dir/err")"
+report --help
+expect_status 0
+grep -q '^Usage: orvik-report \[options\] \[LOG...\]$' "$case_dir/out" || fail 'no usage line in --help'
+report --version
+expect_status 0
+expect_text 'version' $'orvik-report 0.82-mobile\n' "$case_dir/out"
+end_case
+
+finish_tests

@@ -1,0 +1,50 @@
+# The page of orvik-report as a browser builds it: Debian's Chromium, headless, loads the page of a
+# known log, and the DOM it makes holds the five charts with their titles and axis labels, the
+# figures of that log, and a student's markup as text only. Skipped (status 77) when Chromium is
+# not installed; tools/install-deps.sh test installs it.
+source "$(dirname "$0")/lib.sh"
+
+: "${ORVIK_REPORT_BIN:?ORVIK_REPORT_BIN must name the orvik-report program}"
+browser=$(command -v chromium || true)
+if [ -z "$browser" ]; then
+  echo 'chromium is not installed (tools/install-deps.sh test installs it): skipped'
+  rm -rf "$e2e_root"
+  exit 77
+fi
+
+# dump_dom PAGE OUT: the DOM of PAGE after loading, serialised, with a profile of its own and
+# nothing fetched or started besides.
+dump_dom() {
+  mkdir -p "$case_dir/profile"
+  timeout 120 "$browser" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync \
+    --user-data-dir="$case_dir/profile" --dump-dom "file://$1" >"$2" 2>"$case_dir/browser.err"
+}
+
+begin_case 'the page of a known log in a headless browser: charts, figures, markup as text'
+lines '513680000#2024-03-04--09:10:00#C#ann#2001# compile /home/ann/td1/a.adb (100 bytes) ecran ..   *OK*' \
+  '513683000#2024-03-04--10:00:00#C#bob#2002# compile /home/bob/td1/a.adb (90 bytes) ecran, tarvo ..   *ERREUR* 1' \
+  '513785000#2024-03-05--14:20:00#D#cy#2003# compile /home/cy/td1/a.adb (91 bytes) ecran ..   *ERREUR* 1' \
+  '513786000#2024-03-05--14:36:40#D#dan#2004# compile /home/dan/td2/<b id="injected">b.adb (51 bytes) tarvo ..   *ERREUR* 2' \
+  '  *ERREUR* 4' >"$case_dir/usage.log"
+run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" --html page.html usage.log
+expect_status 0
+page=$(cd "$case_dir" && pwd -P)/page.html
+dump_dom "$page" "$case_dir/dom.html"
+[ -s "$case_dir/dom.html" ] || fail "the browser gave no DOM: $(tail -n 5 "$case_dir/browser.err")"
+dom=$(cat "$case_dir/dom.html")
+[ "$(grep -o '<svg ' <<<"$dom" | wc -l)" -eq 5 ] || fail "$(grep -o '<svg ' <<<"$dom" | wc -l) charts, expected 5"
+for text in '>Builds per day, by outcome</title>' '>Builds by hour and weekday</title>' \
+  '>Success rate per group</title>' '>Exercises by failed builds</title>' '>Course libraries named by builds</title>' \
+  '>day (local date)</text>' '>hour of the day (local time)</text>' '>weekday</text>' \
+  '<title>2024-03-04: 1 OK</title>' '<title>2024-03-05: 2 failed</title>' '<title>Mon 09: 1 builds</title>' \
+  '<title>Tue 14: 2 builds</title>' '<title>td1/a.adb: 2</title>' '<title>ecran: 3</title>' \
+  '<title>C: 50 %</title>' '<td class="text">entries</td><td>4</td>' \
+  '<td class="text">success rate (of known outcomes)</td><td>25.0 %</td>' \
+  '<td class="text">orphan outcome</td><td>1</td>' 'td2/&lt;b id="injected"&gt;b.adb'; do
+  grep -qF -- "$text" <<<"$dom" || fail "the DOM lacks: $text"
+done
+grep -q 'id="injected"' <<<"${dom//&lt;b id=\"injected\"/}" && fail 'markup from the log became an element'
+end_case
+
+finish_tests

@@ -1,0 +1,65 @@
+#include "report/csv_output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_files.h"
+
+namespace {
+
+TEST(CsvField, QuotedWhenNeededAndNeverAFormula) {
+  const struct {
+    std::string field;
+    bool numeric;
+    std::string expected;
+  } cases[] = {
+      {"plain", false, "plain"},
+      {"", false, ""},
+      {"a,b", false, "\"a,b\""},
+      {"say \"hi\"", false, "\"say \"\"hi\"\"\""},
+      {"line\rend", false, "\"line\rend\""},
+      {"=HYPERLINK(\"http://x\")", false, "\"'=HYPERLINK(\"\"http://x\"\")\""},
+      {"+1", false, "'+1"},
+      {"-cmd", false, "'-cmd"},
+      {"@SUM(A1)", false, "'@SUM(A1)"},
+      {"\tx", false, "'\tx"},
+      {"\rx", false, "\"'\rx\""},
+      {"a=b", false, "a=b"},
+      {"-1", true, "-1"},
+      {"", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    std::string out;
+    report::append_csv_field(out, c.field, c.numeric);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST(BuildsCsv, OneRowPerEntryInTheColumnsOfTheHeader) {
+  const test_support::temp_dir dir;
+  report::builds_csv csv;
+  ASSERT_EQ(report::open_builds_csv(csv, dir.path + "/out"), "");
+  report::line_items items;
+  for (const std::string line : {
+           "5#2024-03-07--09:05:00#C#alice#1000# compile /home/a,b/td \"3\"/m.adb (12 bytes) ecran, tarvo ..   *OK*",
+           "-6##Zinconnus#=cmd#0# compile /h/=x/+y.adb (-1 bytes)  .. ",
+       }) {
+    report::parse_line(line, items);
+    for (const report::log_entry& e : items.entries) report::write_build_row(csv, e);
+  }
+  ASSERT_EQ(report::close_builds_csv(csv, dir.path + "/out"), "");
+  EXPECT_EQ(test_support::read_file(dir.path + "/out/builds.csv"),
+            "time_offset,date,group,login,uid,directory,source,size,actors,status\r\n"
+            "5,2024-03-07T09:05:00,C,alice,1000,\"/home/a,b/td \"\"3\"\"\",m.adb,12,ecran tarvo,0\r\n"
+            "-6,,Zinconnus,'=cmd,0,/h/=x,'+y.adb,-1,,\r\n");
+}
+
+TEST(BuildsCsv, UnwritableDirectoryIsNamed) {
+  report::builds_csv csv;
+  const std::string error = report::open_builds_csv(csv, "/proc/orvik-report-test");
+  EXPECT_TRUE(error.starts_with("/proc/orvik-report-test: ")) << error;
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include "report/line_parse.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using report::line_items;
+using report::parse_line;
+
+// One line for all that a parse found: each entry's fields separated by '|' (status "?" when the
+// outcome is unknown), then the counts of refusals, orphan outcomes and unrecognised pieces.
+std::string render(const line_items& items) {
+  std::string out;
+  for (const report::log_entry& e : items.entries) {
+    for (const std::string_view f :
+         {e.time_offset, e.date_stamp, e.group, e.login, e.uid, e.directory, e.source, e.size, e.actors}) {
+      out += f;
+      out += '|';
+    }
+    out += e.has_outcome ? std::string(e.status) + (e.ok ? " ok" : " failed") : "?";
+    out += "; ";
+  }
+  out += "R" + std::to_string(items.skipped[0]) + " O" + std::to_string(items.skipped[1]) + " U" +
+         std::to_string(items.skipped[2]);
+  return out;
+}
+
+const std::string k_alice =
+    "513950800#2024-03-07--09:05:00#C#alice#1000# compile /home/alice/td3/mission1.adb (512 bytes) ecran, tarvo .. ";
+const std::string k_alice_fields =
+    "513950800|2024-03-07--09:05:00|C|alice|1000|/home/alice/td3|mission1.adb|512|ecran, tarvo|";
+const std::string k_bob = "513950805#2024-03-07--09:05:05#D#bob#1001# compile /home/bob/tp 1/jeu.adb (-1 bytes)  .. ";
+const std::string k_bob_fields = "513950805|2024-03-07--09:05:05|D|bob|1001|/home/bob/tp 1|jeu.adb|-1||";
+
+TEST(ParseLine, EveryShapeALogLineCanHave) {
+  const struct {
+    std::string label, line, expected;
+  } cases[] = {
+      {"whole entry, success", k_alice + "  *OK*", k_alice_fields + "0 ok; R0 O0 U0"},
+      {"whole entry, failure", k_bob + "  *ERREUR* 4", k_bob_fields + "4 failed; R0 O0 U0"},
+      {"compile could not start", k_bob + "  *ERREUR* 99", k_bob_fields + "99 failed; R0 O0 U0"},
+      {"first half alone: outcome unknown", k_alice, k_alice_fields + "?; R0 O0 U0"},
+      {"second half alone: an orphan", "  *OK*", "R0 O1 U0"},
+      {"failed second half alone", "  *ERREUR* 2", "R0 O1 U0"},
+      {"interleaved halves: the outcome goes to the half it follows", k_alice + k_bob + "  *ERREUR* 1",
+       k_alice_fields + "?; " + k_bob_fields + "1 failed; R0 O0 U0"},
+      {"whole entry glued after a first half", k_alice + k_bob + "  *OK*" + "  *ERREUR* 3",
+       k_alice_fields + "?; " + k_bob_fields + "0 ok; R0 O1 U0"},
+      {"refusal of a directory ending in digits, glued to the next offset",
+       "Erreur avec la commande cd td3" + k_alice + "  *OK*", k_alice_fields + "0 ok; R1 O0 U0"},
+      {"the three invocation texts glued",
+       "*** ORVIK version 0.82-mobile*** Erreur d'invocation de ORVIK.*** La variable d'environnement "
+       "ORVIK_SOURCE n'est pas definie.",
+       "R3 O0 U0"},
+      {"name refusal ending in .adb glued to an entry",
+       "*** Erreur : Le nom du fichier source 'x.ADB' devrait se terminer par .adb" + k_bob,
+       k_bob_fields + "?; R1 O0 U0"},
+      {"refusal on its own line", "Erreur avec la commande cd /nonexistent", "R1 O0 U0"},
+      {"login holding '#' and the record's shape",
+       "7#2024-03-07--09:05:00#C#x#2024-01-01--00:00:00#S#y#1000# compile /h/td1/a.adb (1 bytes)  ..   *OK*",
+       "7|2024-03-07--09:05:00|C|x#2024-01-01--00:00:00#S#y|1000|/h/td1|a.adb|1||0 ok; R0 O0 U0"},
+      {"empty date stamp, empty login, unknown group", "42##Zinconnus##1000# compile /tmp/a.adb (3 bytes)  ..   *OK*",
+       "42||Zinconnus||1000|/tmp|a.adb|3||0 ok; R0 O0 U0"},
+      {"negative offset", "-100#2007-11-23--20:56:40#A#z#0# compile /x/y.adb (0 bytes)  .. ",
+       "-100|2007-11-23--20:56:40|A|z|0|/x|y.adb|0||?; R0 O0 U0"},
+      {"path holding ' (', ' bytes) ' and ' .. '",
+       "1#2024-03-07--09:05:00#C#a#5# compile /h/a (2 bytes) b .. c/m.adb (9 bytes) ecran ..   *OK*",
+       "1|2024-03-07--09:05:00|C|a|5|/h/a (2 bytes) b .. c|m.adb|9|ecran|0 ok; R0 O0 U0"},
+      {"source in the root directory", "1#2024-03-07--09:05:00#C#a#5# compile //m.adb (9 bytes)  ..   *OK*",
+       "1|2024-03-07--09:05:00|C|a|5|/|m.adb|9||0 ok; R0 O0 U0"},
+      {"torn first half before a whole entry",
+       "513950700#2024-03-07--09:03:20#C#carol#1002# compile /home/carol/td" + k_alice + "  *OK*",
+       k_alice_fields + "0 ok; R0 O0 U1"},
+      {"escapes kept as logged",
+       "1#2024-03-07--09:05:00#C#a\\033]0;x#5# compile /h/td\\n1\\t/m.adb (9 bytes)  ..   *OK*",
+       "1|2024-03-07--09:05:00|C|a\\033]0;x|5|/h/td\\n1\\t|m.adb|9||0 ok; R0 O0 U0"},
+      {"a record whose rest has no path, then a whole entry",
+       "1#2024-03-07--09:05:00#C#a#5# compile nopath (9 bytes)  .. " + k_alice + "  *OK*",
+       k_alice_fields + "0 ok; R0 O0 U1"},
+      {"text after an outcome", k_alice + "  *OK*junk", k_alice_fields + "0 ok; R0 O0 U1"},
+      {"failure word without a status", k_alice + "  *ERREUR* x", k_alice_fields + "?; R0 O0 U1"},
+      {"binary bytes", std::string("\x00\xff\x1b[2J# compile #", 17), "R0 O0 U1"},
+      {"empty line", "", "R0 O0 U1"},
+      {"a date stamp of the wrong shape", "1#2024-3-07--09:05:00#C#a#5# compile /h/m.adb (9 bytes)  ..   *OK*",
+       "R0 O1 U1"},
+  };
+  line_items items;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    parse_line(c.line, items);
+    EXPECT_EQ(render(items), c.expected);
+  }
+}
+
+TEST(ParseLine, OffsetGluedAfterDigitsIsTheTailThatAgreesWithTheDate) {
+  // "td3" then the offset 513950800, whose time (2024-03-07 09:05:00 UTC) fits the stamp in any zone;
+  // without a stamp nothing tells them apart and the whole run is taken.
+  const struct {
+    std::string line, offset;
+  } cases[] = {
+      {"Erreur avec la commande cd td3513950800#2024-03-07--09:05:00#C#a#5# compile /h/m.adb (9 bytes)  .. ",
+       "513950800"},
+      {"Erreur avec la commande cd td1513950800#2024-03-06--22:05:00#C#a#5# compile /h/m.adb (9 bytes)  .. ",
+       "513950800"},
+      {"Erreur avec la commande cd td3513950800##C#a#5# compile /h/m.adb (9 bytes)  .. ", "3513950800"},
+  };
+  line_items items;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    parse_line(c.line, items);
+    ASSERT_EQ(items.entries.size(), 1u);
+    EXPECT_EQ(items.entries[0].time_offset, c.offset);
+    EXPECT_EQ(items.skipped[0], 1);
+  }
+}
+
+TEST(StampDay, DayOfAStampOrMinusOne) {
+  const struct {
+    std::string stamp;
+    long long day;
+  } cases[] = {{"2024-03-07--09:05:00", 20240307}, {"", -1}, {"2024-03-07", -1}, {"2024-03-07--09:05", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stamp);
+    EXPECT_EQ(report::stamp_day(c.stamp), c.day);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#include "report/log_reader.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <string>
+
+#include "test_files.h"
+
+namespace {
+
+// The lines read from `path`, each followed by "|" (or "<cut>|"), or the error.
+std::string lines_of(const std::string& path) {
+  std::string out;
+  const std::string error = report::read_log(path, [&](std::string_view line, bool whole) {
+    out += whole ? std::string(line) : "<cut>";
+    out += '|';
+  });
+  return error.empty() ? out : "error: " + error;
+}
+
+TEST(ReadLog, LinesAcrossChunksLastLineAndLongLines) {
+  const test_support::temp_dir dir;
+  const std::string across(300 * 1024, 'a');  // longer than one read
+  const std::string too_long(report::k_max_line + 1, 'b');
+  const struct {
+    std::string label, content, expected;
+  } cases[] = {
+      {"empty file", "", ""},
+      {"last line without line end", "x\ny", "x|y|"},
+      {"empty lines kept", "\n\nx\n", "||x|"},
+      {"a line longer than a chunk", "x\n" + across + "\ny\n", "x|" + across + "|y|"},
+      {"a line longer than the limit is cut, the next is whole", too_long + "\nz\n" + too_long, "<cut>|z|<cut>|"},
+      {"binary bytes", std::string("\0\r\xff\n", 4), std::string("\0\r\xff|", 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(lines_of(dir.write("log", c.content)), c.expected);
+  }
+}
+
+TEST(ReadLog, GzipWhenTheNameEndsInGz) {
+  const test_support::temp_dir dir;
+  const std::string content = "first\nsecond\n" + std::string(500000, 'c') + "\nlast";
+  const std::string gz = dir.path + "/usage.log.1.gz";
+  gzFile out = gzopen(gz.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  gzwrite(out, content.data(), static_cast<unsigned>(content.size()));
+  gzclose(out);
+  EXPECT_EQ(lines_of(gz), "first|second|" + std::string(500000, 'c') + "|last|");
+  // The same bytes under a name without .gz are read as they are.
+  EXPECT_EQ(lines_of(dir.write("plain", "first\n")), "first|");
+  // A file named .gz that is cut short is an error, not a silent half.
+  const std::string whole = test_support::read_file(gz);
+  EXPECT_TRUE(lines_of(dir.write("cut.gz", whole.substr(0, whole.size() / 2))).starts_with("error: "));
+}
+
+TEST(ReadLog, UnreadableLogsSayWhy) {
+  const test_support::temp_dir dir;
+  EXPECT_EQ(lines_of(dir.path + "/missing"), "error: No such file or directory");
+  EXPECT_EQ(lines_of(dir.path), "error: Is a directory");
+}
+
+}  // namespace

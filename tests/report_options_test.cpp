@@ -1,0 +1,51 @@
+#include "report/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The options as one line, or the error.
+std::string render(const std::vector<std::string>& args) {
+  report::options o;
+  const std::string error = report::parse_options(args, o);
+  if (!error.empty()) return "error: " + error;
+  std::string out = "logs:";
+  for (const std::string& log : o.logs) out += " " + log;
+  out += " since:" + std::to_string(o.since) + " until:" + std::to_string(o.until) + " groups:";
+  for (const std::string& g : o.groups) out += g + ",";
+  out += " csv:" + o.csv_dir + " html:" + o.html_file + (o.anonymise ? " anonymise" : "") + (o.help ? " help" : "") +
+         (o.version ? " version" : "");
+  return out;
+}
+
+TEST(ParseOptions, EachOptionAndEachMistake) {
+  const struct {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{}, "logs: since:-1 until:-1 groups: csv: html:"},
+      {{"a.log", "-", "b.gz"}, "logs: a.log - b.gz since:-1 until:-1 groups: csv: html:"},
+      {{"--since", "2024-02-29", "--until=2024-03-01", "x"},
+       "logs: x since:20240229 until:20240301 groups: csv: html:"},
+      {{"--group", "C", "--group=d", "--csv", "out", "--html", "p.html", "--anonymise"},
+       "logs: since:-1 until:-1 groups:C,d, csv:out html:p.html anonymise"},
+      {{"--", "--help"}, "logs: --help since:-1 until:-1 groups: csv: html:"},
+      {{"--help", "--version"}, "logs: since:-1 until:-1 groups: csv: html: help version"},
+      {{"--since", "2023-02-29"}, "error: --since needs a date YYYY-MM-DD, not '2023-02-29'"},
+      {{"--until", "2024-3-1"}, "error: --until needs a date YYYY-MM-DD, not '2024-3-1'"},
+      {{"--since=2024-03-02", "--until=2024-03-01"}, "error: --since comes after --until"},
+      {{"--csv"}, "error: --csv needs a value"},
+      {{"--html="}, "error: --html needs a value that is not empty"},
+      {{"-x"}, "error: unknown option -x"},
+      {{"--anonymize=1"}, "error: unknown option --anonymize=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(render(c.args), c.expected);
+  }
+}
+
+}  // namespace

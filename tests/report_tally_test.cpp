@@ -1,0 +1,120 @@
+#include "report/tally.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using report::line_items;
+using report::tally;
+
+// Tallies the entries of `lines`, each a whole log line.
+tally tally_lines(const std::vector<std::string>& lines) {
+  tally t;
+  line_items items;
+  for (const std::string& line : lines) {
+    report::parse_line(line, items);
+    for (const report::log_entry& e : items.entries) report::tally_entry(t, e);
+  }
+  return t;
+}
+
+std::string entry(const std::string& login, const std::string& exercise, const std::string& outcome,
+                  const std::string& stamp = "2024-03-07--09:05:00") {
+  return "1#" + stamp + "#C#" + login + "#1000# compile /home/" + login + "/" + exercise + " (9 bytes) ecran .. " +
+         outcome;
+}
+
+TEST(StuckStudents, FailuresInARowOnOneExerciseToTheEnd) {
+  const std::string ok = "  *OK*", failed = "  *ERREUR* 1", unknown;
+  const tally t = tally_lines({
+      entry("ann", "td1/a.adb", failed), entry("ann", "td1/a.adb", failed), entry("ann", "td1/a.adb", ok),
+      entry("ann", "td1/a.adb", failed),                                      // ann: one since her success
+      entry("bob", "td1/a.adb", failed), entry("bob", "td2/b.adb", failed),   // other exercises do not end a run
+      entry("bob", "td1/a.adb", failed), entry("bob", "td1/a.adb", unknown),  // nor does an unknown outcome
+      entry("cy", "td1/a.adb", failed), entry("cy", "td1/a.adb", ok),         // cy is not stuck
+  });
+  std::string shown;
+  for (const report::stuck_student& s : report::stuck_students(t, 10)) {
+    shown += t.students[s.student].login + " " + t.exercises[s.exercise].name + " " + std::to_string(s.failures) + "; ";
+  }
+  EXPECT_EQ(shown, "bob td1/a.adb 2; ann td1/a.adb 1; ");
+  EXPECT_EQ(report::stuck_students(t, 1).size(), 1u);
+}
+
+TEST(Tally, CountsByStudentExerciseGroupDayHourAndLibrary) {
+  const tally t = tally_lines({
+      entry("ann", "td1/a.adb", "  *OK*", "2024-03-07--09:05:00"),        // Thursday
+      entry("ann", "td1/a.adb", "  *ERREUR* 4", "2024-03-10--23:59:59"),  // Sunday
+      entry("bob", "td1/a.adb", "", "2024-03-11--00:00:00"),              // Monday
+      "2#2024-03-11--08:00:00#D#bob#1001# compile /x/td2/b.adb (1 bytes) ecran, tarvo, ecran .. ",
+      "3##D#bob#1001# compile /x/td2/b.adb (1 bytes)  ..   *OK*",
+  });
+  EXPECT_EQ(t.total.builds, 5);
+  EXPECT_EQ(t.total.successes, 2);
+  EXPECT_EQ(t.total.failures, 1);
+  EXPECT_EQ(t.total.unknown, 2);
+  EXPECT_EQ(t.students.size(), 3u);  // bob with uid 1000 and bob with uid 1001 are two students
+  EXPECT_EQ(t.exercises.size(), 2u);
+  EXPECT_EQ(t.exercises[report::index_find(t.exercise_index, "td1/a.adb")].students, 2);
+  EXPECT_EQ(t.groups[report::index_find(t.group_index, "C")].students, 2);
+  EXPECT_EQ(t.groups[report::index_find(t.group_index, "D")].counts.builds, 2);
+  EXPECT_EQ(t.undated, 1);
+  EXPECT_EQ(t.first_day, 20240307);
+  EXPECT_EQ(t.last_day, 20240311);
+  EXPECT_EQ(t.days.size(), 3u);
+  EXPECT_EQ(t.days.at(20240311).builds, 2);
+  EXPECT_EQ(t.hours[3][9], 1);   // Thursday 09h
+  EXPECT_EQ(t.hours[6][23], 1);  // Sunday 23h
+  EXPECT_EQ(t.hours[0][0], 1);   // Monday 00h
+  EXPECT_EQ(t.hours[0][8], 1);
+  EXPECT_EQ(t.actors[report::index_find(t.actor_index, "ecran")], 4);  // once per entry however often named
+  EXPECT_EQ(t.actors[report::index_find(t.actor_index, "tarvo")], 1);
+  EXPECT_EQ(report::index_find(t.actor_index, "robot"), UINT32_MAX);
+  EXPECT_DOUBLE_EQ(report::success_rate(t.total), 200.0 / 3);
+}
+
+TEST(ExerciseOf, LastDirectoryComponentAndSource) {
+  const struct {
+    std::string path, expected;
+  } cases[] = {{"/home/a/td3/mission1.adb", "td3/mission1.adb"}, {"//x.adb", "x.adb"}, {"/td1/x.adb", "td1/x.adb"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::size_t slash = c.path.rfind('/');
+    const std::string_view path = c.path;
+    EXPECT_EQ(report::exercise_of(path.substr(0, slash), path.substr(slash + 1)), c.expected);
+  }
+}
+
+TEST(Anonymise, PseudonymsByFirstAppearanceInLoginUidAndPath) {
+  const struct {
+    std::string line, login, directory, source;
+  } cases[] = {
+      {"1##C#alice#1000# compile /home/alice/alice/td1/a.adb (1 bytes)  .. ", "etudiant-1",
+       "/home/etudiant-1/etudiant-1/td1", "a.adb"},
+      {"1##C#bob#1001# compile /home/bob/alice2/a.adb (1 bytes)  .. ", "etudiant-2", "/home/etudiant-2/alice2",
+       "a.adb"},
+      {"1##C#alice#1000# compile /srv/alice/a.adb (1 bytes)  .. ", "etudiant-1", "/srv/etudiant-1", "a.adb"},
+      {"1##C#alice#2000# compile /srv/alice/a.adb (1 bytes)  .. ", "etudiant-3", "/srv/etudiant-3", "a.adb"},
+      {"1##C##2000# compile /srv//a.adb (1 bytes)  .. ", "etudiant-4", "/srv/", "a.adb"},
+  };
+  report::anonymiser names;
+  line_items items;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    report::parse_line(c.line, items);
+    ASSERT_EQ(items.entries.size(), 1u);
+    report::log_entry e = items.entries[0];
+    report::anonymise(names, e);
+    EXPECT_EQ(e.login, c.login);
+    EXPECT_EQ(e.uid, "");
+    EXPECT_EQ(e.directory, c.directory);
+    EXPECT_EQ(e.source, c.source);
+    EXPECT_EQ(report::exercise_of(e.directory, e.source),
+              c.directory.substr(c.directory.rfind('/') + 1) + (c.directory.ends_with('/') ? "" : "/") + c.source);
+  }
+}
+
+}  // namespace
