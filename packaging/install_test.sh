@@ -73,8 +73,8 @@ fi
 installed=$(cd "$prefix" && find . -type f | sort)
 [[ $installed == $'./bin/orvik\n./bin/orvik-report\n./share/man/man1/orvik-report.1\n./share/man/man1/orvik.1' ]] ||
   fail "the install holds other files than the programs and their manual pages:"$'\n'"$installed"
-cmp -s "$prefix/share/man/man1/orvik-report.1" "$source_tree/doc/orvik-report.1" ||
-  fail "share/man/man1/orvik-report.1 differs from doc/orvik-report.1"
+cmp -s "$prefix/share/man/man1/orvik-report.1" "$build/doc/orvik-report.1" ||
+  fail "share/man/man1/orvik-report.1 differs from the page made for the build"
 [[ $("$prefix/bin/orvik-report" --version 2>&1) == "orvik-report $version-mobile" ]] ||
   fail "the installed orvik-report --version says: $("$prefix/bin/orvik-report" --version 2>&1)"
 [[ -x $prefix/bin/orvik ]] && check_runs installed "$prefix/bin/orvik"
