@@ -20,6 +20,10 @@ if [[ $purpose == test ]]; then
   compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a' >/dev/null || missing+=(libclang-rt-dev)
   need groff groff
   need dpkg-deb dpkg-dev
+  # Real syslog daemons for the tests of the usage log sent to a central host.
+  need /usr/sbin/rsyslogd rsyslog
+  compgen -G '/usr/lib/*/rsyslog/omrelp.so' >/dev/null || missing+=(rsyslog-relp)
+  need /usr/sbin/logrotate logrotate
 fi
 
 ((${#missing[@]} == 0)) && exit 0
