@@ -68,9 +68,16 @@ if [[ -f $prefix/share/man/man1/orvik.1 ]]; then
 else
   fail "share/man/man1/orvik.1 is not installed"
 fi
+# The rsyslog and logrotate examples for a site with a central log host.
+examples=(logrotate-central rsyslog-central.conf rsyslog-lab.conf)
+for example in "${examples[@]}"; do
+  cmp -s "$prefix/share/doc/orvik/examples/$example" "$source_tree/doc/examples/$example" ||
+    fail "share/doc/orvik/examples/$example is not installed as doc/examples/$example"
+done
 installed=$(cd "$prefix" && find . -type f | sort)
-[[ $installed == $'./bin/orvik\n./share/man/man1/orvik.1' ]] ||
-  fail "the install holds other files than the program and its manual page:"$'\n'"$installed"
+expected=$(printf '%s\n' ./bin/orvik ./share/man/man1/orvik.1 "${examples[@]/#/./share/doc/orvik/examples/}" | sort)
+[[ $installed == "$expected" ]] ||
+  fail "the install holds other files than the program, its manual page and the examples:"$'\n'"$installed"
 [[ -x $prefix/bin/orvik ]] && check_runs installed "$prefix/bin/orvik"
 
 # 2. cpack -G DEB from the same build tree, its output kept in the temporary directory.
@@ -97,8 +104,10 @@ grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/orvik$' <<<"$listing" ||
 grep -Eq ' \./usr/share/man/man1/orvik\.1(\.gz)?$' <<<"$listing" ||
   fail "the package does not hold the manual page:"$'\n'"$listing"
 files=$(awk '$1 !~ /^d/ { print $NF }' <<<"$listing" | sort)
-[[ $files == $'./usr/bin/orvik\n./usr/share/man/man1/orvik.1.gz' ]] ||
-  fail "the package holds other files than the program and its compressed manual page:"$'\n'"$files"
+expected=$(printf '%s\n' ./usr/bin/orvik ./usr/share/man/man1/orvik.1.gz \
+  "${examples[@]/#/./usr/share/doc/orvik/examples/}" | sort)
+[[ $files == "$expected" ]] ||
+  fail "the package holds other files than the program, its compressed manual page and the examples:"$'\n'"$files"
 
 # Its control fields.
 field() { dpkg-deb -f "$deb" "$1"; }

@@ -3,7 +3,9 @@
 # A "central" rsyslogd receives records over RELP on a free port of 127.0.0.1 and writes one
 # facility to a file in rsyslog's traditional format; a "lab" rsyslogd takes records on a local
 # socket, names itself with a host name of its own, and forwards the facility to the central one
-# over RELP through a disk-assisted queue. Each has its own configuration, pid file and work
+# over RELP through a disk-assisted queue. Their rules are the deployment examples of
+# doc/examples, with the test's host, port, file and facility put in, and a lab that tries the
+# central host again every second instead of every ten. Each has its own configuration, pid file and work
 # folder under $syslog_root, runs in the foreground in the background of this script, and is
 # stopped when the script exits, whatever its outcome. The system's daemon is never touched.
 #
@@ -12,6 +14,8 @@
 #   stop_central / stop_lab                stops one (ends the test when it will not stop)
 #   wait_for_lines FILE COUNT [SECONDS]    waits until FILE holds COUNT lines
 
+: "${ORVIK_SOURCE_TREE:?}"
+syslog_examples=$ORVIK_SOURCE_TREE/doc/examples
 syslog_root=$e2e_root/syslog
 mkdir -p "$syslog_root/central/work" "$syslog_root/lab/work"
 central_port=
@@ -91,16 +95,31 @@ stop_daemon() {
   return 0
 }
 
+# from_example EXAMPLE SED-SCRIPT...: prints the deployment example with each substitution made,
+# or ends the script when one of them finds nothing to replace (the example changed its shape).
+from_example() {
+  local example=$syslog_examples/$1 text edit
+  shift
+  text=$(cat "$example") || exit 1
+  for edit in "$@"; do
+    if ! sed -n "${edit}p" <<<"$text" | grep -q .; then
+      echo "$e2e_name: nothing in $example matches the substitution $edit" >&2
+      exit 1
+    fi
+    text=$(sed "$edit" <<<"$text")
+  done
+  printf '%s\n' "$text"
+}
+
 # start_central FACILITY [PORT]: the central daemon, on PORT or a free port.
 start_central() {
   local facility=$1 i
   central_port=${2:-$(free_port)}
-  cat >"$syslog_root/central/rsyslog.conf" <<CONF
-global(workDirectory="$syslog_root/central/work")
-module(load="imrelp")
-input(type="imrelp" address="127.0.0.1" port="$central_port")
-$facility.* action(type="omfile" file="$central_file" template="RSYSLOG_TraditionalFileFormat")
-CONF
+  {
+    printf 'global(workDirectory="%s")\n' "$syslog_root/central/work"
+    from_example rsyslog-central.conf "s|port=\"2514\"|address=\"127.0.0.1\" port=\"$central_port\"|" \
+      "s|\"/var/log/orvik/usage.log\"|\"$central_file\"|" "s|^local3\\.|$facility.|"
+  } >"$syslog_root/central/rsyslog.conf"
   run_daemon central
   central_pid=$daemon_pid
   for i in $(seq 1 100); do
@@ -123,15 +142,13 @@ start_lab() {
   local facility=$3 port=$4 i
   lab_socket=$1
   rm -f "$lab_socket"
-  cat >"$syslog_root/lab/rsyslog.conf" <<CONF
-global(workDirectory="$syslog_root/lab/work" localHostname="$2")
-module(load="imuxsock" sysSock.use="off")
-input(type="imuxsock" socket="$lab_socket" rateLimit.interval="0")
-module(load="omrelp")
-$facility.* action(type="omrelp" target="127.0.0.1" port="$port"
-  queue.type="LinkedList" queue.filename="orvik-forward" queue.saveOnShutdown="on"
-  action.resumeRetryCount="-1" action.resumeInterval="1")
-CONF
+  {
+    printf 'global(workDirectory="%s" localHostname="%s")\n' "$syslog_root/lab/work" "$2"
+    printf 'module(load="imuxsock" sysSock.use="off")\n'
+    printf 'input(type="imuxsock" socket="%s" rateLimit.interval="0")\n' "$lab_socket"
+    from_example rsyslog-lab.conf 's|target="[^"]*"|target="127.0.0.1"|' "s|port=\"2514\"|port=\"$port\"|" \
+      's|resumeInterval="10"|resumeInterval="1"|' "s|^local3\\.|$facility.|"
+  } >"$syslog_root/lab/rsyslog.conf"
   run_daemon lab
   lab_pid=$daemon_pid
   for i in $(seq 1 100); do

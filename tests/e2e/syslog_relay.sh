@@ -1,7 +1,8 @@
 # The road a lab machine's records take to the central host, with real rsyslog daemons: records
 # sent at once to the lab's local socket arrive whole, one line each, named with the lab's host
 # name, in the central file; while the central host is down they wait in the lab's queue, and
-# nothing is lost when it comes back.
+# nothing is lost when it comes back; the logrotate stanza of the central host makes rsyslog
+# go on in a fresh file.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/syslog_lib.sh"
 
@@ -20,10 +21,11 @@ send_records() {
   for i in "${pids[@]}"; do wait "$i" || fail "a logger failed"; done
 }
 
-# check_records TAG FIRST LAST: the central file holds, for each i from FIRST to LAST, exactly one
-# whole line for record TAG <i>, in the traditional format, with the lab's host name.
+# check_records TAG FIRST LAST [FILE]: the central file (or FILE) holds, for each i from FIRST to
+# LAST, exactly one whole line for record TAG <i>, in the traditional format, with the lab's host
+# name.
 check_records() {
-  local tag=$1
+  local tag=$1 file=${4:-$central_file}
   awk -v tag="$tag" -v first="$2" -v last="$3" -v host="$host" '
     $0 ~ (" " tag " ") {
       n = $0; sub(".* " tag " ", "", n); sub(" .*", "", n)
@@ -35,7 +37,7 @@ check_records() {
     END {
       for (i = first; i <= last; i++) if (seen[i] != 1) { print "record " tag " " i " arrived " seen[i] + 0 " times"; bad = 1 }
       exit bad
-    }' "$central_file" >"$case_dir/check" || fail "$(head -n 5 "$case_dir/check")"
+    }' "$file" >"$case_dir/check" || fail "$(head -n 5 "$case_dir/check")"
 }
 
 start_central local3
@@ -63,6 +65,21 @@ printf '  100 records sent while down, %d arrived %d ms after the restart\n' \
   $(($(wc -l <"$central_file") - 200)) $((($(date +%s%N) - started) / 1000000))
 check_records while-down 1 100
 check_records record 1 200
+end_case
+
+begin_case 'the central logrotate stanza: the file is renamed and rsyslog goes on in a fresh one'
+logrotate=$(PATH=$PATH:/usr/sbin:/sbin command -v logrotate)
+# The stanza as installed, for the test's file, reopened by a signal to the test's own daemon.
+from_example logrotate-central "s|^/var/log/orvik/usage.log\$|$central_file|" \
+  "s|/usr/lib/rsyslog/rsyslog-rotate|kill -HUP $(cat "$syslog_root/central/pid")|" >"$case_dir/logrotate.conf"
+"$logrotate" -f -s "$case_dir/state" "$case_dir/logrotate.conf" >"$case_dir/logrotate.out" 2>&1 ||
+  fail "logrotate failed: $(cat "$case_dir/logrotate.out")"
+send_records after-rotation 1 20
+wait_for_lines "$central_file" 20 || fail "the records sent after the rotation did not arrive in a fresh file"
+check_records after-rotation 1 20
+[ "$(wc -l <"$central_file")" -eq 20 ] || fail "the fresh file holds $(wc -l <"$central_file") lines"
+check_records record 1 200 "$central_file.1"
+check_records while-down 1 100 "$central_file.1"
 end_case
 
 finish_tests
