@@ -155,10 +155,10 @@ TEST(SyslogSend, NoDaemonFailsAtOnceWithTheReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
+    // These do not mend by waiting: the send fails at once, not at the end of a long bound.
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(driver::syslog_send(c.path, "<14>Jan  1 00:00:00 orvik[1]: x"), c.error);
-    // Nothing to wait for: these do not mend within the bound.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, driver::k_syslog_send_bound);
+    EXPECT_EQ(driver::syslog_send(c.path, "<14>Jan  1 00:00:00 orvik[1]: x", std::chrono::seconds(10)), c.error);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   }
 }
 
