@@ -11,6 +11,8 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/parse.h"
@@ -45,10 +47,21 @@ std::vector<std::string> detected_actors(const std::string& source_name) {
   return actors;
 }
 
-// Every library directory of every actor, once each, in the order first met.
-std::string search_path_of(const std::vector<std::string>& actors) {
-  std::vector<std::string> directories;
+// Each actor once, at its first place: what the catalogue is asked about, however many with
+// clauses name the same library.
+std::vector<std::string_view> distinct_actors(const std::vector<std::string>& actors) {
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(actors.size());
+  std::vector<std::string_view> distinct;
   for (const std::string& actor : actors)
+    if (seen.insert(actor).second) distinct.push_back(actor);
+  return distinct;
+}
+
+// Every library directory of every actor, once each, in the order first met.
+std::string search_path_of(const std::vector<std::string_view>& actors) {
+  std::vector<std::string> directories;
+  for (const std::string_view actor : actors)
     for (std::string& dir : catalogue::actor_dirs(actor))
       if (std::find(directories.begin(), directories.end(), dir) == directories.end())
         directories.push_back(std::move(dir));
@@ -57,9 +70,10 @@ std::string search_path_of(const std::vector<std::string>& actors) {
   return path;
 }
 
-std::string link_arguments_of(const std::vector<std::string>& actors) {
+// Once per actor: the same object file twice on the command fails the link.
+std::string link_arguments_of(const std::vector<std::string_view>& actors) {
   std::string arguments;
-  for (const std::string& actor : actors)
+  for (const std::string_view actor : actors)
     if (const auto options = catalogue::actor_link_options(actor)) arguments += " " + *options;
   return arguments;
 }
@@ -115,31 +129,34 @@ int ada1a(const run_context& context) {
   for (const std::string& actor : actors)
     if (!check_acteur(source.name, actor)) return catalogue::k_exit_input_error;
 
-  const std::string search_path = search_path_of(actors);
+  const std::vector<std::string_view> distinct = distinct_actors(actors);
+  const std::string search_path = search_path_of(distinct);
   ::setenv("ADA_INCLUDE_PATH", search_path.c_str(), 1);
   ::setenv("ADA_OBJECTS_PATH", search_path.c_str(), 1);
-  const std::string command = compile_command(executable, source.name, link_arguments_of(actors));
+  const std::string command = compile_command(executable, source.name, link_arguments_of(distinct));
 
   const std::optional<std::string> directory = current_directory();
   if (!directory) {
     std::fprintf(stderr, "orvik: cannot read the current directory: %s\n", std::strerror(errno));
     return catalogue::k_exit_internal_error;
   }
-  context.log_write(build_entry_start(record, *directory, source.name, source_size(source.name), actors));
+  const std::string entry_start = build_entry_start(record, *directory, source.name, source_size(source.name), actors);
   print_line("[orvik] " + command);
   print_line("[orvik] ADA_INCLUDE_PATH = " + search_path);
 
   // From here on, a failure of orvik's own is an incident, never a build outcome.
+  int status = catalogue::k_exit_command_not_run;
   try {
-    const int status = run_shell_command(command);
-    context.log_write(build_entry_end(status));
-    return status;
+    status = run_shell_command(command);
   } catch (const std::exception& e) {
     vrai_pb(e.what(), "_ARGH_");
   } catch (...) {
     vrai_pb("unknown failure", "_ARGH_");
   }
-  return catalogue::k_exit_command_not_run;
+  // The whole entry in one write once the outcome is known: the entries of builds that end at
+  // the same moment never mix, and a run killed during the compile leaves no half entry.
+  context.log_write(build_entry(entry_start, status));
+  return status;
 }
 
 }  // namespace driver

@@ -1,5 +1,6 @@
 #include "driver/process.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -21,6 +22,17 @@ std::string cannot(const char* what, int err) { return std::string(what) + ": " 
 
 }  // namespace
 
+void prepare_process() {
+  // A closed standard stream would be taken by the next file opened, the usage log, and every
+  // message meant for the student would land in it.
+  for (int fd = 0; fd <= 2; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) < 0) break;
+  // A closed standard output (a pipe to `head`) must not kill the run between compile and log.
+  ::signal(SIGPIPE, SIG_IGN);
+  // Ignored, SIGCHLD would have the kernel reap the shell before its status is read.
+  ::signal(SIGCHLD, SIG_DFL);
+}
+
 // What system(3) does, except that a shell that cannot be started is reported as such:
 // glibc's system() would pass it off as a shell that exited with 127.
 int run_shell_command(const std::string& command) {
@@ -40,9 +52,11 @@ int run_shell_command(const std::string& command) {
   sigaddset(&chld, SIGCHLD);
   sigprocmask(SIG_BLOCK, &chld, &old_mask);
 
-  // The shell gets orvik's signal mask back, and default SIGINT/SIGQUIT unless orvik itself ignored them.
+  // The shell gets orvik's signal mask back, default SIGPIPE (ignored only by orvik itself), and
+  // default SIGINT/SIGQUIT unless orvik was started with them ignored.
   sigset_t to_default;
   sigemptyset(&to_default);
+  sigaddset(&to_default, SIGPIPE);
   if (old_int.sa_handler != SIG_IGN) sigaddset(&to_default, SIGINT);
   if (old_quit.sa_handler != SIG_IGN) sigaddset(&to_default, SIGQUIT);
   posix_spawnattr_t attr;

@@ -4,8 +4,12 @@
 
 namespace driver {
 
-// Runs `command` through /bin/sh as system(3) does, with orvik's standard streams,
-// after flushing standard output. Returns the shell's exit code, 255 when the shell
+// Makes the process safe to run however it was started: descriptors 0, 1 and 2 open (on
+// /dev/null when closed), SIGPIPE ignored, SIGCHLD at its default. Called before anything else.
+void prepare_process();
+
+// Runs `command` through /bin/sh as system(3) does, with orvik's standard streams and
+// SIGPIPE at its default, after flushing standard output. Returns the shell's exit code, 255 when the shell
 // ended by a signal; throws catalogue::failure when no process could be started.
 int run_shell_command(const std::string& command);
 

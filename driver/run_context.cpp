@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace driver {
@@ -38,7 +40,8 @@ std::optional<std::string> second_line(const std::string& path) {
   std::string line;
   int line_ends = 0;
   bool any_byte_after_first = false;
-  // However long the first line is, it is skipped, never stored: memory stays constant.
+  // However long the first line is, it is skipped a chunk at a time, never stored: memory stays
+  // constant and a huge first line costs no more than reading it.
   char chunk[65536];
   while (line_ends < 2) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -48,15 +51,20 @@ std::optional<std::string> second_line(const std::string& path) {
       return std::nullopt;
     }
     if (n == 0) break;
-    for (ssize_t i = 0; i < n && line_ends < 2; ++i) {
-      if (chunk[i] == '\n') {
-        ++line_ends;
-        if (line_ends == 2) any_byte_after_first = true;
-      } else if (line_ends == 1) {
-        any_byte_after_first = true;
-        if (line.size() < 16) line += chunk[i];  // a longer line can never name a group
-      }
+    const char* const end = chunk + n;
+    const char* p = chunk;
+    if (line_ends == 0) {
+      p = static_cast<const char*>(std::memchr(chunk, '\n', static_cast<std::size_t>(n)));
+      if (p == nullptr) continue;
+      line_ends = 1;
+      ++p;
     }
+    const char* const stop = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+    const char* const taken_end = stop != nullptr ? stop : end;
+    if (taken_end > p || stop != nullptr) any_byte_after_first = true;
+    // A line longer than 16 bytes can never name a group.
+    line.append(p, std::min(static_cast<std::size_t>(taken_end - p), 16 - line.size()));
+    if (stop != nullptr) line_ends = 2;
   }
   ::close(fd);
   if (line_ends == 0 || !any_byte_after_first) return std::nullopt;

@@ -24,6 +24,7 @@ bool makefile_present() {
 }  // namespace
 
 int run() {
+  prepare_process();
   catalogue::init_settings();
   analysis::init_analysis();
   const run_context context = compute_run_context();

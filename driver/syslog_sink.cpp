@@ -9,6 +9,9 @@
 #include <cstring>
 #include <thread>
 
+#include "catalogue/settings.h"
+#include "driver/escape.h"
+
 namespace driver {
 
 int syslog_facility_code(std::string_view name) {
@@ -17,28 +20,10 @@ int syslog_facility_code(std::string_view name) {
   return -1;
 }
 
-std::string escape_log_text(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7f) {
-      escaped += c;
-      continue;
-    }
-    switch (byte) {
-      case '\n': escaped += "\\n"; break;
-      case '\t': escaped += "\\t"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\b': escaped += "\\b"; break;
-      default:
-        escaped += '\\';
-        escaped += static_cast<char>('0' + byte / 100);
-        escaped += static_cast<char>('0' + byte / 10 % 10);
-        escaped += static_cast<char>('0' + byte % 10);
-    }
-  }
-  return escaped;
+std::optional<syslog_target> site_syslog_target() {
+  const int facility = syslog_facility_code(catalogue::log_syslog);
+  if (facility < 0) return std::nullopt;  // empty: the usage log is the file
+  return syslog_target{std::string(catalogue::syslog_socket), facility};
 }
 
 std::string syslog_record(int facility, int priority, std::time_t when, long pid, std::string_view text) {

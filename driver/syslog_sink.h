@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,9 +31,9 @@ struct syslog_target {
 // The code of facility `name`: "user" 1, "local0" to "local7" 16 to 23; -1 for any other name.
 int syslog_facility_code(std::string_view name);
 
-// `text` with the control bytes 0x00 to 0x1F and 0x7F escaped as in the usage log: \n \t \r \b,
-// else a backslash and three decimal digits; every other byte unchanged.
-std::string escape_log_text(std::string_view text);
+// Where this site's records go: the daemon's socket and the facility of `catalogue::log_syslog`;
+// nothing when the usage log is the file.
+std::optional<syslog_target> site_syslog_target();
 
 // One record as the C library's syslog(3) sends it to the local daemon:
 // "<PRI>Mmm dd hh:mm:ss orvik[PID]: text", PRI being facility * 8 + priority, the time local,

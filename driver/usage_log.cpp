@@ -1,6 +1,5 @@
 #include "driver/usage_log.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,22 +7,28 @@
 
 #include "catalogue/failure.h"
 #include "catalogue/settings.h"
+#include "driver/escape.h"
 #include "driver/incident.h"
+#include "driver/shared_file.h"
 
 namespace driver {
 namespace {
 
+std::string write_failed(const std::string& path) { return "Le log dans " + path + " a échoué"; }  // UTF-8 bytes
+
 void append(int fd, const std::string& path, std::string_view text) {
-  // One write per entry: O_APPEND writes of concurrent builds then never interleave.
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      const int err = written < 0 ? errno : EIO;
-      vrai_pb(catalogue::sys_error_text(path, err), "Le log dans " + path + " a échoué");  // UTF-8 bytes
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
+  // Exactly one write per text: with O_APPEND, the lines of simultaneous builds then never mix.
+  // The rest of a short write is not written after it, where another build's line may already be.
+  ssize_t written;
+  do {
+    written = ::write(fd, text.data(), text.size());
+  } while (written < 0 && errno == EINTR);
+  if (written < 0) {
+    vrai_pb(catalogue::sys_error_text(path, errno), write_failed(path));
+  } else if (static_cast<std::size_t>(written) != text.size()) {
+    vrai_pb("Sys_error(\"" + path + ": short write, " + std::to_string(written) + " of " + std::to_string(text.size()) +
+                " bytes\")",
+            write_failed(path));
   }
 }
 
@@ -32,20 +37,27 @@ void append(int fd, const std::string& path, std::string_view text) {
 log_writer open_log() { return open_log(std::string(catalogue::log_path)); }
 
 log_writer open_log(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    vrai_pb(catalogue::sys_error_text(path, errno), "Impossible d'ouvrir " + path);
+  const shared_file file = open_shared_file(path);
+  if (file.fd < 0) {
+    vrai_pb(file.failure, "Impossible d'ouvrir " + path);
     return [](std::string_view) {};
   }
   // Kept open until the process ends.
-  return [fd, path](std::string_view text) { append(fd, path, text); };
+  return [fd = file.fd, path](std::string_view text) { append(fd, path, text); };
+}
+
+std::string log_line(std::string_view text) {
+  // A login or a directory holding a line end must not split the line or forge another one.
+  std::string line = escape_log_text(text);
+  line += '\n';
+  return line;
 }
 
 void dlog(const log_writer& log_write, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
-  log_write(text);
+  log_write(log_line(text));
 }
 
 std::string run_record(std::int64_t time_offset, std::string_view date_stamp, std::string_view groupe,
@@ -79,9 +91,10 @@ std::string build_entry_start(std::string_view record, std::string_view director
   return entry;
 }
 
-std::string build_entry_end(int status) {
-  if (status == 0) return "  *OK*\n";
-  return "  *ERREUR* " + std::to_string(status) + "\n";
+std::string build_entry(std::string_view start, int status) {
+  std::string entry(start);
+  entry += status == 0 ? "  *OK*" : "  *ERREUR* " + std::to_string(status);
+  return log_line(entry);
 }
 
 }  // namespace driver

@@ -1,5 +1,6 @@
 #include "driver/incident.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,29 +16,6 @@ namespace {
 
 using test_support::read_file;
 using test_support::temp_dir;
-
-TEST(EscapeIncidentText, ByteByByte) {
-  const struct {
-    std::string label, text, expected;
-  } cases[] = {
-      {"printable ASCII unchanged", " !#$%&'()*+,-./09:;<=>?@AZ[]^_`az{|}~", " !#$%&'()*+,-./09:;<=>?@AZ[]^_`az{|}~"},
-      {"double quote and backslash unchanged", R"(Sys_error("a\b"))", R"(Sys_error("a\b"))"},
-      {"four named controls", "a\nb\tc\rd\be", R"(a\nb\tc\rd\be)"},
-      {"NUL", std::string("a\0b", 3), R"(a\000b)"},
-      {"other controls", "\x01\x07\x0b\x0c\x1b\x1f", R"(\001\007\011\012\027\031)"},
-      {"DEL and top byte", "\x7f\xff", R"(\127\255)"},
-      {"UTF-8 e acute", "\xc3\xa9", R"(\195\169)"},
-      {"digits after an escape stay digits",
-       "\x01"
-       "23",
-       R"(\00123)"},
-      {"empty", "", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(driver::escape_incident_text(c.text), c.expected);
-  }
-}
 
 TEST(IncidentLine, MessageSeparatorFailureAndOneLineFeed) {
   const struct {
@@ -68,23 +46,30 @@ TEST(AppendIncidentLine, AppendsToWhatIsThere) {
   EXPECT_EQ(read_file(path), "earlier line\nfirst\nsecond \"quoted\" \\ line\n");
 }
 
-TEST(AppendIncidentLine, CreatesTheFileWithModeLessUmask) {
+TEST(AppendIncidentLine, CreatesTheFileWritableByEveryoneWhateverTheUmask) {
   const temp_dir dir;
-  const struct {
-    mode_t umask;
-    mode_t expected;
-  } cases[] = {{0, 0666}, {022, 0644}, {077, 0600}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE("umask " + std::to_string(c.umask));
-    const std::string path = dir.path + "/bigpb" + std::to_string(c.umask);
-    const mode_t old = ::umask(c.umask);
+  for (const mode_t mask : {0, 022, 077}) {
+    SCOPED_TRACE("umask " + std::to_string(mask));
+    const std::string path = dir.path + "/bigpb" + std::to_string(mask);
+    const mode_t old = ::umask(mask);
     driver::append_incident_line(path, "x  :  y\n");
     ::umask(old);
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, c.expected);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
     EXPECT_EQ(read_file(path), "x  :  y\n");
   }
+}
+
+TEST(AppendIncidentLine, AnExistingFileKeepsItsMode) {
+  const temp_dir dir;
+  const std::string path = dir.write("bigpb", "earlier\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0620), 0);
+  driver::append_incident_line(path, "later\n");
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0620u);
+  EXPECT_EQ(read_file(path), "earlier\nlater\n");
 }
 
 TEST(AppendIncidentLine, IgnoresFailures) {
@@ -95,7 +80,13 @@ TEST(AppendIncidentLine, IgnoresFailures) {
       {"a directory", dir.path},
       {"inside a missing directory", dir.path + "/missing/bigpb"},
       {"empty name", ""},
+      {"a FIFO nobody reads", dir.path + "/fifo"},
+      {"a FIFO with a reader", dir.path + "/read-fifo"},
   };
+  ASSERT_EQ(::mkfifo((dir.path + "/fifo").c_str(), 0666), 0);
+  ASSERT_EQ(::mkfifo((dir.path + "/read-fifo").c_str(), 0666), 0);
+  const int reader = ::open((dir.path + "/read-fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     testing::internal::CaptureStdout();
@@ -105,6 +96,9 @@ TEST(AppendIncidentLine, IgnoresFailures) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   }
   EXPECT_EQ(::access((dir.path + "/missing").c_str(), F_OK), -1);
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0);  // nothing reached the FIFO's reader
+  ::close(reader);
 }
 
 }  // namespace

@@ -114,6 +114,13 @@ TEST(ReadGroupe, SecondLineOfTheGroupFile) {
       {"group on the first line", "c\n", "Zinconnus"},
       {"long second line", "eleve\n" + std::string(100000, 'c') + "\n", "Zinconnus"},
       {"huge first line", std::string(3 << 20, 'x') + "\nm\n", "M"},
+      // Line ends at and around the 64 KiB read boundary: the skip and the second line meet across it.
+      {"first line end last byte of a read", std::string(65535, 'x') + "\nm\n", "M"},
+      {"first line end first byte of a read", std::string(65536, 'x') + "\nm\n", "M"},
+      {"second line cut by a read", std::string(65534, 'x') + "\nm\n", "M"},
+      {"second line cut by a read, then more", std::string(65534, 'x') + "\nmm\n", "Zinconnus"},
+      {"second line empty at a read boundary", std::string(65535, 'x') + "\n\nm\n", "Zinconnus"},
+      {"single huge line", std::string(200000, 'x') + "\n", "Zinconnus"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -15,40 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "syslog_receiver.h"
 #include "test_files.h"
 
 namespace {
 
+using test_support::receiver;
 using test_support::temp_dir;
-
-// A daemon's end: a datagram socket bound at `path`, read only when the test says so.
-struct receiver {
-  int fd = -1;
-
-  explicit receiver(const std::string& path) {
-    fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
-      ADD_FAILURE() << "cannot bind " << path << ": " << std::strerror(errno);
-  }
-  ~receiver() {
-    if (fd >= 0) ::close(fd);
-  }
-  receiver(const receiver&) = delete;
-  receiver& operator=(const receiver&) = delete;
-
-  // The next datagram, or "<none>" when none comes within a second.
-  std::string next() const {
-    pollfd ready{fd, POLLIN, 0};
-    if (::poll(&ready, 1, 1000) != 1) return "<none>";
-    std::string buffer(65536, '\0');
-    const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
-    buffer.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
-    return buffer;
-  }
-};
 
 // Local times are those of UTC in these tests.
 struct utc_zone {
@@ -69,23 +42,6 @@ TEST(SyslogFacilityCode, UserAndLocalZeroToSevenOnly) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(driver::syslog_facility_code(c.name), c.code);
-  }
-}
-
-TEST(EscapeLogText, ControlBytesOnly) {
-  const struct {
-    std::string label, text, expected;
-  } cases[] = {
-      {"printable ASCII, quote, backslash and # unchanged", R"(a "b" \c #d~)", R"(a "b" \c #d~)"},
-      {"four named controls", "a\nb\tc\rd\be", R"(a\nb\tc\rd\be)"},
-      {"NUL and other controls", std::string("\0\x01\x1b\x1f", 4), R"(\000\001\027\031)"},
-      {"DEL", "\x7f", R"(\127)"},
-      {"UTF-8 and top bytes unchanged", "\xc3\xa9\xff", "\xc3\xa9\xff"},
-      {"empty", "", ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(driver::escape_log_text(c.text), c.expected);
   }
 }
 

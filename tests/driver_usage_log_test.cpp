@@ -68,18 +68,32 @@ TEST(BuildEntry, FirstHalfUpToTheTwoDots) {
   }
 }
 
-TEST(BuildEntry, SecondHalfFromTheExitStatus) {
+TEST(BuildEntry, OneWholeLineWithTheOutcome) {
+  const std::string start = "7#2024-03-07--09:05:00#C#alice#1000# compile /home/alice/tp1/tp1.adb (512 bytes)  .. ";
   const struct {
+    std::string label, start;
     int status;
     std::string expected;
-  } cases[] = {{0, "  *OK*\n"}, {4, "  *ERREUR* 4\n"}, {1, "  *ERREUR* 1\n"}, {255, "  *ERREUR* 255\n"}};
+  } cases[] = {
+      {"success", start, 0, start + "  *OK*\n"},
+      {"compile error", start, 4, start + "  *ERREUR* 4\n"},
+      {"status 1", start, 1, start + "  *ERREUR* 1\n"},
+      {"shell killed by a signal", start, 255, start + "  *ERREUR* 255\n"},
+      {"no process could be started", start, 99, start + "  *ERREUR* 99\n"},
+      {"a line end in the login cannot forge a second line",
+       "7#d#C#bob\n601251999#d#A#victim#1000# compile /x/y.adb (1 bytes)  .. ", 0,
+       "7#d#C#bob\\n601251999#d#A#victim#1000# compile /x/y.adb (1 bytes)  ..   *OK*\n"},
+      {"controls in a directory name escaped, UTF-8 and # kept",
+       "7#d#C#b#1# compile /h/t\x01\xc3\xa9#\r/p.adb (1 bytes) ecran .. ", 2,
+       "7#d#C#b#1# compile /h/t\\001\xc3\xa9#\\r/p.adb (1 bytes) ecran ..   *ERREUR* 2\n"},
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.status);
-    EXPECT_EQ(driver::build_entry_end(c.status), c.expected);
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(driver::build_entry(c.start, c.status), c.expected);
   }
 }
 
-TEST(Dlog, ShowsWithLineEndAndLogsWithout) {
+TEST(Dlog, ShowsTheTextUnchangedAndLogsItAsOneEscapedLine) {
   std::vector<std::string> calls;
   const driver::log_writer capture = [&calls](std::string_view text) { calls.emplace_back(text); };
   testing::internal::CaptureStdout();
@@ -88,15 +102,17 @@ TEST(Dlog, ShowsWithLineEndAndLogsWithout) {
   driver::dlog(capture,
                "d\xc3\xa9"
                "f");
+  driver::dlog(capture, "Erreur avec la commande cd td\n3");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "abc\n\nd\xc3\xa9"
-            "f\n");
-  EXPECT_EQ(calls, (std::vector<std::string>{"abc", "",
+            "f\nErreur avec la commande cd td\n3\n");
+  EXPECT_EQ(calls, (std::vector<std::string>{"abc\n", "\n",
                                              "d\xc3\xa9"
-                                             "f"}));
+                                             "f\n",
+                                             "Erreur avec la commande cd td\\n3\n"}));
 }
 
-TEST(OpenLog, AppendsTextsExactlyAfterWhatIsThere) {
+TEST(OpenLog, AppendsEachTextAfterWhatIsThere) {
   const temp_dir dir;
   const std::string path = dir.path + "/usage \"log\"";
   { std::ofstream(path) << "earlier build\n"; }
@@ -104,32 +120,29 @@ TEST(OpenLog, AppendsTextsExactlyAfterWhatIsThere) {
   testing::internal::CaptureStdout();
   driver::dlog(log_write, "abc");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "abc\n");
-  log_write("def");
+  log_write("def\n");
   log_write("");
-  log_write("12#x#C#bob#7# compile /d/a.adb (3 bytes)  .. ");
-  EXPECT_EQ(read_file(path), "earlier build\nabcdef12#x#C#bob#7# compile /d/a.adb (3 bytes)  .. ");
+  const std::string entry = driver::build_entry("12#x#C#bob#7# compile /d/a.adb (3 bytes)  .. ", 0);
+  log_write(entry);
+  EXPECT_EQ(read_file(path), "earlier build\nabc\ndef\n" + entry);
   // A second writer on the same file, as another build would have, appends too.
-  driver::open_log(path)("  *OK*\n");
-  EXPECT_EQ(read_file(path), "earlier build\nabcdef12#x#C#bob#7# compile /d/a.adb (3 bytes)  ..   *OK*\n");
+  driver::open_log(path)("second\n");
+  EXPECT_EQ(read_file(path), "earlier build\nabc\ndef\n" + entry + "second\n");
 }
 
-TEST(OpenLog, CreatesAMissingLogWithModeLessUmask) {
+TEST(OpenLog, CreatesAMissingLogWritableByEveryone) {
   const temp_dir dir;
-  const struct {
-    mode_t umask;
-    mode_t expected;
-  } cases[] = {{0, 0666}, {022, 0644}, {027, 0640}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE("umask " + std::to_string(c.umask));
-    const std::string path = dir.path + "/usage" + std::to_string(c.umask) + ".log";
-    const mode_t old = ::umask(c.umask);
+  for (const mode_t mask : {0, 022, 027}) {
+    SCOPED_TRACE("umask " + std::to_string(mask));
+    const std::string path = dir.path + "/usage" + std::to_string(mask) + ".log";
+    const mode_t old = ::umask(mask);
     const driver::log_writer log_write = driver::open_log(path);
     ::umask(old);
-    log_write("one");
+    log_write("one\n");
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, c.expected);
-    EXPECT_EQ(read_file(path), "one");
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(read_file(path), "one\n");
   }
 }
 

@@ -20,6 +20,7 @@ if [[ $purpose == test ]]; then
   compgen -G '/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-*.a' >/dev/null || missing+=(libclang-rt-dev)
   need groff groff
   need dpkg-deb dpkg-dev
+  need /usr/include/jpeglib.h libjpeg-dev  # the test site's image library links against it
   # Real syslog daemons for the tests of the usage log sent to a central host.
   need /usr/sbin/rsyslogd rsyslog
   compgen -G '/usr/lib/*/rsyslog/omrelp.so' >/dev/null || missing+=(rsyslog-relp)

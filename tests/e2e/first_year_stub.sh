@@ -70,7 +70,7 @@ expect_streams() {
   expect_text 'standard error' "$(lines "$no_script" 'stub err')"$'\n' "$case_dir/err"
 }
 
-begin_case 'actors: exact argv and directory, each library directory once in first-seen order, link arguments twice'
+begin_case 'actors: exact argv and directory, each library directory once in first-seen order, link arguments once'
 make_stub
 mkdir "$case_dir/td 3"
 cat >"$case_dir/td 3/p.adb" <<'ADA'
@@ -90,11 +90,23 @@ for verifs in 1 unset; do
   stub_orvik "$case_dir" STUB_END=0 "${vars[@]}"
   expect_status 0
   expect_streams "$case_dir" '[orvik] acteurs utilises : Robot IMAGE Ecran Dessin Image Ada ' \
-    "[orvik] gnatmake -o \"p-exe\" \"p.adb\" \`$site_script\`  -ljpeg \"$jpeg\" -ljpeg \"$jpeg\" -largs -no-pie" \
+    "[orvik] gnatmake -o \"p-exe\" \"p.adb\" \`$site_script\`  -ljpeg \"$jpeg\" -largs -no-pie" \
     "[orvik] ADA_INCLUDE_PATH = $search_path"
   expect_record "$(cd "$case_dir/td 3" && pwd -P)" "$search_path" \
-    -o p-exe p.adb -ljpeg "$jpeg" -ljpeg "$jpeg" -largs -no-pie
+    -o p-exe p.adb -ljpeg "$jpeg" -largs -no-pie
 done
+end_case
+
+begin_case '3,000 with clauses naming the image library: its link arguments once, the command runs'
+make_stub
+{
+  for i in $(seq 1 1000); do printf 'with Image; with Image.Pixels; with Ecran;\n'; done
+  printf 'procedure P is\nbegin\n   null;\nend P;\n'
+} >"$case_dir/p.adb"
+stub_orvik "$case_dir" STUB_END=0 ORVIK_SOURCE=p.adb
+expect_status 0
+expect_record "$(cd "$case_dir" && pwd -P)" "${root}tarvo/:${root}image/:" \
+  -o p-exe p.adb -ljpeg "${root}image/image_jpeg.o" -largs -no-pie
 end_case
 
 begin_case 'no actors: both variables set to the empty text, two blanks before -largs'

@@ -231,8 +231,8 @@ while IFS='|' read -r what source end expected_status writes; do
   fi
   [ "$(readlink "$log")" = /dev/full ] || fail "$what: the usage log is no longer the full disk"
 done <<'CASES'
-compile|p.adb|0|0|2
-compile|p.adb|6|6|2
+compile|p.adb|0|0|1
+compile|p.adb|6|6|1
 unset|unset|0|1|3
 suffix|p.txt|0|1|1
 cd|nowhere/p.adb|0|1|1

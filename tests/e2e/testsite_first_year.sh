@@ -231,7 +231,7 @@ student_home
 printf 'with Tarvo_Text_IO;\nprocedure Faute is\nbegin\n   null;\nend Faute;\n' >"$case_dir/faute.adb"
 printf 'procedure Faute2 is\n   X : Integer;\n   procedure P is begin null; end P;\nbegin\n   null;\nend Faute2;\n' \
   >"$case_dir/faute2.adb"
-# ORVIK_SOURCE (or "unset")|what the log receives after the earlier entry
+# ORVIK_SOURCE (or "unset")|what the log receives after the earlier entry (\n: a line end)
 while IFS='|' read -r source logged; do
   reset_log
   if [ "$source" = unset ]; then
@@ -241,17 +241,17 @@ while IFS='|' read -r source logged; do
   fi
   expect_status 1
   cp "$log" "$case_dir/log"
-  expect_text "log after [$source]" "$earlier"$'\n'"$logged" "$case_dir/log"
+  expect_text "log after [$source]" "$earlier"$'\n'"${logged//\\n/$'\n'}" "$case_dir/log"
 done <<'CASES'
-unset|*** ORVIK version 0.82-mobile*** Erreur d'invocation de ORVIK.*** La variable d'environnement ORVIK_SOURCE n'est pas definie.
-/nonexistent/x.adb|Erreur avec la commande cd /nonexistent
-faute.ADB|*** Erreur : Le nom du fichier source 'faute.ADB' devrait se terminer par .adb
+unset|*** ORVIK version 0.82-mobile\n*** Erreur d'invocation de ORVIK.\n*** La variable d'environnement ORVIK_SOURCE n'est pas definie.\n
+/nonexistent/x.adb|Erreur avec la commande cd /nonexistent\n
+faute.ADB|*** Erreur : Le nom du fichier source 'faute.ADB' devrait se terminer par .adb\n
 faute.adb|
 faute2.adb|
 CASES
 end_case
 
-begin_case 'no process can be started: status 99, an incident, half an entry'
+begin_case 'no process can be started: status 99, an incident, the whole entry ending in *ERREUR* 99'
 student_home
 reset_log
 printf 'procedure P is\nbegin\n   null;\nend P;\n' >"$case_dir/p.adb"
@@ -279,7 +279,85 @@ expect_text 'standard error' '' "$case_dir/err"
 cp "$incident" "$case_dir/incident"
 expect_text 'incident file' "$(lines '_ARGH_  :  cannot start /bin/sh: Resource temporarily unavailable')"$'\n' \
   "$case_dir/incident"
-expect_log_entry "C#alice#$entry_uid# compile $(cd "$case_dir" && pwd -P)/p.adb ($size bytes)  .. "
+expect_log_entry "C#alice#$entry_uid# compile $(cd "$case_dir" && pwd -P)/p.adb ($size bytes)  ..   *ERREUR* 99"$'\n'
+end_case
+
+begin_case 'the image library: its object and -ljpeg linked once after the site script'"'"'s -largs; the program runs'
+student_home
+reset_log
+# The image group's directory: package Image and its child Image.Pixels, compiled there, and the
+# prebuilt object the catalogue links, a small C file calling the JPEG library.
+mkdir -p "$sources/image"
+cat >"$sources/image/image.ads" <<'ADA'
+package Image is
+   function Version_Jpeg return Integer;
+end Image;
+ADA
+cat >"$sources/image/image.adb" <<'ADA'
+package body Image is
+   function C_Version return Integer;
+   pragma Import (C, C_Version, "image_jpeg_version");
+   function Version_Jpeg return Integer is
+   begin
+      return C_Version;
+   end Version_Jpeg;
+end Image;
+ADA
+cat >"$sources/image/image-pixels.ads" <<'ADA'
+package Image.Pixels is
+   function Largeur return Integer;
+end Image.Pixels;
+ADA
+cat >"$sources/image/image-pixels.adb" <<'ADA'
+package body Image.Pixels is
+   function Largeur return Integer is
+   begin
+      return 640;
+   end Largeur;
+end Image.Pixels;
+ADA
+cat >"$sources/image/image_jpeg.c" <<'C'
+#include <stdio.h>
+#include <jpeglib.h>
+/* The library's own version, read through a call into it so that -ljpeg is needed. */
+int image_jpeg_version(void) {
+  struct jpeg_error_mgr errors;
+  return jpeg_std_error(&errors) == &errors ? JPEG_LIB_VERSION : -1;
+}
+C
+if ! (cd "$sources/image" && gcc -c image_jpeg.c && gcc -c image.adb && gcc -c image-pixels.adb) >&2; then
+  fail 'cannot compile the image library (is the JPEG library installed?)'
+fi
+chmod a-w "$sources"/image/*.ali
+# A site script whose output ends with -largs, as a site's library-flags script does: the
+# catalogue's link arguments then reach the linker.
+printf '#!/bin/sh\necho "-cargs -gnatwa -largs"\n' >"$sources/no_unison_gtkadaconfig"
+cat >"$case_dir/photo.adb" <<'ADA'
+with Image; with Image.Pixels;
+with Tarvo;
+procedure Photo is
+begin
+   Tarvo.Ecrire ("jpeg" & Integer'Image (Image.Version_Jpeg) & " largeur" & Integer'Image (Image.Pixels.Largeur));
+end Photo;
+ADA
+jpeg_version=$(printf '#include <stdio.h>\n#include <jpeglib.h>\nJPEG_LIB_VERSION\n' | gcc -E -P - | tail -n 1)
+timed_orvik "$case_dir" ORVIK_SOURCE=photo.adb ORVIK_VERIFS=1
+expect_status 0
+capture expected eval 'orvik_header "$case_dir"; lines "[orvik] acteurs utilises : Tarvo Image Image " \
+  "[orvik] gnatmake -o \"photo-exe\" \"photo.adb\" \`$site_script\`  -ljpeg \"${root}image/image_jpeg.o\" -largs -no-pie" \
+  "[orvik] ADA_INCLUDE_PATH = ${root}tarvo/:${root}image/:"'
+expect_text 'standard output' "$expected" "$case_dir/out"
+# gnatmake passes what followed the site script's -largs to the linker, once.
+grep -Eq -- "gnatlink.* photo\.ali -o photo-exe -ljpeg ${root}image/image_jpeg\.o -no-pie$" "$case_dir/err" ||
+  fail "the link did not get the image library once: $(grep gnatlink "$case_dir/err")"
+if [ -x "$case_dir/photo-exe" ]; then
+  "$case_dir/photo-exe" >"$case_dir/run.out" 2>&1
+  expect_text 'what photo-exe prints' "$(lines "jpeg $jpeg_version largeur 640")"$'\n' "$case_dir/run.out"
+else
+  fail "no photo-exe; gnatmake said: $(cat "$case_dir/err")"
+fi
+expect_log_entry "C#alice#$uid# compile $(cd "$case_dir" && pwd -P)/photo.adb ($(stat -c %s "$case_dir/photo.adb") bytes) tarvo, image, image ..   *OK*"$'\n'
+printf '#!/bin/sh\necho "-cargs -gnatwa"\n' >"$sources/no_unison_gtkadaconfig"
 end_case
 
 finish_tests

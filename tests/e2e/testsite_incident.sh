@@ -1,6 +1,7 @@
 # The usage log and the incident file of the test site's orvik: an unopenable log files one
 # intact incident line per run, however many students build at once; an existing log is
-# appended to, never truncated.
+# appended to, never truncated; the first student to create either file leaves it writable by
+# every other student.
 source "$(dirname "$0")/lib.sh"
 
 use_testsite
@@ -44,7 +45,7 @@ expect_text 'incident file' "$expected" "$case_dir/bigpb"
 [ -d "$log" ] && [ -z "$(ls -A "$log")" ] || fail "the usage-log directory was changed"
 end_case
 
-begin_case 'incident file: appended to, created 0666 less umask'
+begin_case 'incident file: appended to, created 0666 whatever the umask'
 while read -r mask mode; do
   reset_site
   mkdir "$log"
@@ -59,8 +60,8 @@ while read -r mask mode; do
   expect_text "incident file after two runs (umask $mask)" "$expected" "$case_dir/bigpb"
 done <<'CASES'
 000 666
-022 644
-077 600
+022 666
+077 666
 CASES
 end_case
 
@@ -78,7 +79,7 @@ expect_text 'usage log' "$(cat "$case_dir/log.before")"$'\n' "$case_dir/log.afte
 [ ! -e "$incident" ] || fail "an incident was filed: $(cat "$incident")"
 end_case
 
-begin_case 'a missing usage log is created 0666 less umask, empty in the Makefile mode'
+begin_case 'a missing usage log is created 0666 whatever the umask, empty in the Makefile mode'
 while read -r mask mode; do
   reset_site
   printf 'all:\n\t@:\n' >"$case_dir/Makefile.2velda"
@@ -93,8 +94,55 @@ while read -r mask mode; do
   [ ! -e "$incident" ] || fail "umask $mask: an incident was filed"
 done <<'CASES'
 000 666
-022 644
+022 666
+077 666
 CASES
+end_case
+
+begin_case 'existing files keep the mode the site gave them'
+reset_site
+: >"$log"
+: >"$incident"
+chmod 620 "$log"
+chmod 602 "$incident"
+printf 'procedure P is\nbegin\n   null;\nend P;\n' >"$case_dir/p.adb"
+run_orvik "$case_dir" -- "$ORVIK_TESTSITE_BIN"
+expect_status 1
+[ "$(stat -c %a "$log")" = 620 ] || fail "usage log mode $(stat -c %a "$log"), expected 620"
+[ "$(stat -c %a "$incident")" = 602 ] || fail "incident file mode $(stat -c %a "$incident"), expected 602"
+grep -q 'ORVIK_SOURCE' "$log" || fail 'nothing was logged'
+end_case
+
+begin_case 'a second student, another uid with umask 022, appends to the files the first one created'
+if [ "$(id -u)" -ne 0 ]; then
+  printf 'skipped: needs root to run as two students\n'
+else
+  reset_site
+  # Both students can create files in the test site, as in /tmp; the files are orvik's to make.
+  site_mode=$(stat -c %a "$ORVIK_TESTSITE_DIR")
+  chmod 1777 "$ORVIK_TESTSITE_DIR"
+  chmod 755 "$e2e_root"
+  chmod 777 "$case_dir"
+  as_student() {  # as_student UID: runs the test site's orvik as UID under umask 022, no ORVIK_SOURCE
+    run_orvik "$case_dir" USER="eleve$1" -- setpriv --reuid="$1" --regid="$1" --clear-groups \
+      /bin/sh -c 'umask 022 && exec "$0"' "$ORVIK_TESTSITE_BIN"
+  }
+  # The log, created by the first student's run.
+  as_student 54001
+  expect_status 1
+  as_student 54002
+  expect_status 1
+  [ "$(grep -c 'ORVIK_SOURCE' "$log")" = 2 ] || fail "the second student's lines are missing: $(cat "$log")"
+  [ "$(stat -c '%a %u' "$log")" = '666 54001' ] || fail "usage log: $(stat -c '%a %u' "$log")"
+  # The incident file, created by the first student's incident: a log that cannot be opened.
+  rm -f "$log"
+  mkdir "$log"
+  as_student 54001
+  as_student 54002
+  [ "$(grep -c "Impossible d'ouvrir" "$incident")" = 2 ] || fail "the second student's incident is missing: $(cat "$incident")"
+  [ "$(stat -c '%a %u' "$incident")" = '666 54001' ] || fail "incident file: $(stat -c '%a %u' "$incident")"
+  chmod "$site_mode" "$ORVIK_TESTSITE_DIR"
+fi
 end_case
 
 finish_tests

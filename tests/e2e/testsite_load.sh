@@ -1,14 +1,15 @@
 # A busy hour on the test site: 200 students start a first-year build at the same moment, each
-# in a directory of their own, with a gnatmake that takes a little while and ends with one of
-# several statuses. Every orvik ends with its compiler's status; the usage log holds every build
-# entry's two halves whole (halves of different builds may alternate, but no half is ever cut);
-# with a usage log that cannot be opened, the incident file holds one whole line per build.
+# in a directory of their own, with a gnatmake that takes a random 0.2 to 1 s and ends with a
+# random status that it records. Every orvik ends with its compiler's status; the usage log holds
+# exactly one whole line per build, whose outcome is that build's; refusals started among builds
+# leave one whole line each; with a usage log that cannot be opened, the incident file holds one
+# whole line per build.
 source "$(dirname "$0")/lib.sh"
 
 use_testsite
 uid=$(id -u)
 runs=200
-# The status of gnatmake in directory run<i> is statuses[i % 6].
+# The statuses gnatmake picks from.
 statuses=(0 1 4 0 2 255)
 
 # The site script adds one switch; no library is needed, gnatmake is a stub.
@@ -23,10 +24,11 @@ prepare_runs() {
   cat >"$case_dir/bin/gnatmake" <<STUB
 #!/bin/sh
 echo "gnatmake \$*"
-n=\${PWD##*/run}
-sleep 0.3
-set -- ${statuses[*]}
-shift \$((n % \$#))
+set -- \$(awk -v seed=\$\$ 'BEGIN { srand(seed); printf "%.3f %d", 0.2 + 0.8 * rand(), int(rand() * 1000) }')
+sleep \$1
+set -- \$((\$2 % ${#statuses[@]})) ${statuses[*]}
+shift \$((\$1 + 1))
+echo "\${PWD##*/run} \$1" >>"$case_dir/statuses"
 exit \$1
 STUB
   chmod +x "$case_dir/bin/gnatmake"
@@ -68,13 +70,24 @@ start_runs() {
   printf '  %d builds ended %d ms after the gate opened\n' "$runs" "$wall_time"
 }
 
-# check_runs: each build ended with its gnatmake's status and showed what a lone build shows.
+# check_runs: each build's gnatmake ran once, and the build ended with the status gnatmake
+# recorded and showed what a lone build shows. Leaves the recorded statuses in recorded[i].
+recorded=()
 check_runs() {
-  local i dir search_path actors_line expected
+  local i dir search_path actors_line expected n s
   dir=$(cd "$case_dir" && pwd -P)
+  recorded=()
+  while read -r n s; do
+    [ -z "${recorded[n]-}" ] || fail "gnatmake ran twice for build $n"
+    recorded[n]=$s
+  done <"$case_dir/statuses"
   for i in $(seq 1 $runs); do
+    if [ -z "${recorded[i]-}" ]; then
+      fail "gnatmake did not run for build $i"
+      continue
+    fi
     status=${run_status[i]}
-    expect_status "${statuses[$((i % ${#statuses[@]}))]}"
+    expect_status "${recorded[i]}"
     if [ $((i % 2)) -eq 0 ]; then
       search_path="${root}tarvo/:"
       actors_line=('[orvik] acteurs utilises : Ecran ')
@@ -90,68 +103,89 @@ check_runs() {
   done
 }
 
-begin_case '200 builds at once: each ends with its status, the usage log holds every half whole'
+# A date stamp's shape, and the time offset and date that open every entry.
+stamp='-?[0-9]+#[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]--[0-9][0-9]:[0-9][0-9]:[0-9][0-9]#'
+
+begin_case '200 builds at once: each ends with its status, the usage log holds 200 whole entries'
 rm -rf "$log" "$incident"
 prepare_runs
 start_runs
 check_runs
-# What each build's entry must read after its time offset and date: "<i> TAB <status> TAB <first half>".
+# Each build's whole entry after its time offset and date, with the outcome gnatmake recorded.
 dir=$(cd "$case_dir" && pwd -P)
 for i in $(seq 1 $runs); do
   actors=
   [ $((i % 2)) -ne 0 ] || actors=ecran
-  printf '%d\t%d\tC#eleve%d#%d# compile %s/run%d/p%d.adb (%d bytes) %s .. \n' "$i" \
-    "${statuses[$((i % ${#statuses[@]}))]}" "$i" "$uid" "$dir" "$i" "$i" \
-    "$(stat -c %s "$case_dir/run$i/p$i.adb")" "$actors"
-done >"$case_dir/halves"
+  outcome='  *OK*'
+  [ "${recorded[i]-0}" = 0 ] || outcome="  *ERREUR* ${recorded[i]}"
+  printf 'C#eleve%d#%d# compile %s/run%d/p%d.adb (%d bytes) %s .. %s\n' "$i" "$uid" "$dir" "$i" "$i" \
+    "$(stat -c %s "$case_dir/run$i/p$i.adb")" "$actors" "$outcome"
+done | LC_ALL=C sort >"$case_dir/expected-entries"
 cp "$log" "$case_dir/usage.log" 2>/dev/null || fail "no usage log at $log"
-# The log is read as a sequence of halves: every line is zero or more first halves, then one
-# second half. A first half is an offset and a date, then exactly the text expected for its
-# build; a second half is "  *OK*" or "  *ERREUR* n" before the line end, and must close a build
-# whose first half came earlier, is not yet closed, and whose gnatmake ended with that status.
-# Anything else is a cut or mixed half.
-if ! awk -F '\t' -v runs=$runs '
-  FILENAME == ARGV[1] { first[$1] = $3; expected[$1] = $2; next }
-  {
-    rest = $0
-    while (substr(rest, 1, 3) != "  *") {
-      if (!match(rest, /^-?[0-9]+#[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]--[0-9][0-9]:[0-9][0-9]:[0-9][0-9]#/)) {
-        print "log line " FNR ": no first half begins at [" rest "]"; bad = 1; next
-      }
-      rest = substr(rest, RLENGTH + 1)
-      if (!match(rest, /^C#eleve[0-9]+#/)) { print "log line " FNR ": unknown build at [" rest "]"; bad = 1; next }
-      i = substr(rest, 8, RLENGTH - 8)
-      if (!(i in first) || substr(rest, 1, length(first[i])) != first[i]) {
-        print "log line " FNR ": first half of build " i " is not whole: [" rest "]"; bad = 1; next
-      }
-      if (++seen[i] > 1) { print "first half of build " i " appears twice"; bad = 1 }
-      ++open[expected[i]]
-      ++in_flight
-      if (in_flight > most) most = in_flight
-      rest = substr(rest, length(first[i]) + 1)
-    }
-    if (rest == "  *OK*") s = 0
-    else if (rest ~ /^  \*ERREUR\* [0-9]+$/) s = substr(rest, 12) + 0
-    else { print "log line " FNR ": not a second half: [" rest "]"; bad = 1; next }
-    if (open[s] + 0 == 0) { print "log line " FNR ": second half with status " s " closes no open build"; bad = 1; next }
-    --open[s]
-    --in_flight
-    ++closed
-  }
-  END {
-    for (i = 1; i <= runs; ++i) if (!(i in seen)) { print "no first half of build " i; bad = 1 }
-    for (s in open) if (open[s] != 0) { print open[s] " builds with status " s " have no second half"; bad = 1 }
-    if (closed != runs) { print closed " second halves, expected " runs; bad = 1 }
-    printf "  at most %d builds had their first half logged and not their second\n", most
-    exit bad
-  }' "$case_dir/halves" "$case_dir/usage.log" >"$case_dir/log-check" 2>&1; then
-  fail "the usage log is not 200 whole entries:"
-  cat "$case_dir/log-check" >&2
+# Every line is an offset and a date followed by exactly one expected entry; each entry once.
+grep -Evc "^$stamp" "$case_dir/usage.log" >"$case_dir/unstamped"
+[ "$(cat "$case_dir/unstamped")" = 0 ] || fail "$(cat "$case_dir/unstamped") log lines do not begin with an offset and a date"
+sed -E "s/^$stamp//" "$case_dir/usage.log" | LC_ALL=C sort >"$case_dir/entries"
+if cmp -s "$case_dir/expected-entries" "$case_dir/entries"; then
+  printf '  %d of %d entries whole, each with its own outcome\n' "$(grep -c . "$case_dir/usage.log")" "$runs"
 else
-  cat "$case_dir/log-check"
+  fail "the usage log is not $runs whole entries (- expected, + logged):"
+  diff "$case_dir/expected-entries" "$case_dir/entries" | head -n 20 >&2
 fi
 [ "$(tail -c 1 "$case_dir/usage.log" | od -An -c | tr -d ' ')" = '\n' ] || fail 'the usage log does not end with a line end'
 [ ! -e "$incident" ] || fail "an incident was filed: $(head -n 3 "$incident")"
+end_case
+
+begin_case 'refusals started among builds: one whole line each, none glued to an entry'
+rm -rf "$log" "$incident"
+prepare_runs
+dir=$(cd "$case_dir" && pwd -P)
+mkdir "$case_dir/refusals"
+gate=$case_dir/gate
+exec 3>"$gate"
+flock -x 3
+pids=()
+# Builds 1 to 100, and 100 refusals: no ORVIK_SOURCE (three lines), a directory that is not
+# there, a name without .adb.
+for i in $(seq 1 100); do
+  (cd "$case_dir" && exec env -i PATH="$case_dir/bin:$e2e_path" HOME="$case_home" USER="eleve$i" \
+    ORVIK_SOURCE="run$i/p$i.adb" flock -s "$gate" "$ORVIK_TESTSITE_BIN") >/dev/null 2>&1 3>&- &
+  pids+=($!)
+  case $((i % 3)) in
+    0) refusal=() ;;
+    1) refusal=(ORVIK_SOURCE="nowhere$i/p.adb") ;;
+    2) refusal=(ORVIK_SOURCE="run$i/p$i.txt") ;;
+  esac
+  (cd "$case_dir" && exec env -i PATH="$case_dir/bin:$e2e_path" HOME="$case_home" USER="refus$i" \
+    "${refusal[@]}" flock -s "$gate" "$ORVIK_TESTSITE_BIN") >/dev/null 2>&1 3>&- &
+  pids+=($!)
+done
+exec 3>&-
+for pid in "${pids[@]}"; do wait "$pid"; done
+{
+  for i in $(seq 1 100); do
+    case $((i % 3)) in
+      0) lines '*** ORVIK version 0.82-mobile' "*** Erreur d'invocation de ORVIK." \
+        "*** La variable d'environnement ORVIK_SOURCE n'est pas definie." ;;
+      1) lines "Erreur avec la commande cd nowhere$i" ;;
+      2) lines "*** Erreur : Le nom du fichier source 'p$i.txt' devrait se terminer par .adb" ;;
+    esac
+  done
+  lines '(builds) 100'
+} | LC_ALL=C sort >"$case_dir/expected-lines"
+cp "$log" "$case_dir/usage.log" 2>/dev/null || fail "no usage log at $log"
+{
+  grep -Ev "^$stamp" "$case_dir/usage.log"
+  grep -Ec "^${stamp}C#eleve[0-9]+#[0-9]+# compile $dir/run[0-9]+/p[0-9]+\.adb \([0-9]+ bytes\) (ecran)? \.\.   \*(OK\*|ERREUR\* [0-9]+)$" "$case_dir/usage.log" |
+    sed 's/.*/(builds) &/'
+} | LC_ALL=C sort >"$case_dir/lines"
+if cmp -s "$case_dir/expected-lines" "$case_dir/lines"; then
+  printf '  %d log lines: %d build entries and %d refusal lines, all whole\n' "$(grep -c . "$case_dir/usage.log")" \
+    "$(grep -c . "$case_dir/statuses")" "$(grep -Evc "^$stamp" "$case_dir/usage.log")"
+else
+  fail "the usage log is not whole lines (- expected, + logged):"
+  diff "$case_dir/expected-lines" "$case_dir/lines" | head -n 20 >&2
+fi
 end_case
 
 begin_case '200 builds at once with a usage log that cannot be opened: 200 whole incident lines'

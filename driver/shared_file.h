@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace driver {
+
+// A file that every student's process appends to, or why it cannot be used.
+struct shared_file {
+  int fd = -1;          // open for appending, or -1
+  std::string failure;  // when fd is -1: Sys_error("<path>: <reason>")
+};
+
+// Opens `path` for appending without ever blocking. Only a regular file or a character device
+// is used; a missing file is created with mode 0666 whatever the umask, an existing one keeps its mode.
+shared_file open_shared_file(const std::string& path);
+
+}  // namespace driver

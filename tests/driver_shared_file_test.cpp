@@ -1,0 +1,99 @@
+#include "driver/shared_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "test_files.h"
+
+namespace {
+
+using test_support::read_file;
+using test_support::temp_dir;
+
+TEST(OpenSharedFile, UsesOnlyRegularFilesAndCharacterDevices) {
+  const temp_dir dir;
+  const std::string existing = dir.write("existing", "kept\n");
+  ASSERT_EQ(::mkfifo((dir.path + "/fifo").c_str(), 0666), 0);
+  ASSERT_EQ(::mkfifo((dir.path + "/read-fifo").c_str(), 0666), 0);
+  const int reader = ::open((dir.path + "/read-fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = dir.path + "/socket";
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(sock, 1), 0);
+  ASSERT_EQ(::symlink("nowhere/x", (dir.path + "/dangling").c_str()), 0);
+
+  const struct {
+    std::string label, path, failure;
+  } cases[] = {
+      {"an existing file", existing, ""},
+      {"a missing file", dir.path + "/new", ""},
+      {"/dev/null", "/dev/null", ""},
+      {"a directory", dir.path, "Sys_error(\"" + dir.path + ": Is a directory\")"},
+      {"a FIFO nobody reads", dir.path + "/fifo", "Sys_error(\"" + dir.path + "/fifo: No such device or address\")"},
+      {"a FIFO with a reader", dir.path + "/read-fifo",
+       "Sys_error(\"" + dir.path + "/read-fifo: Not a regular file or character device\")"},
+      {"a socket", socket_path, "Sys_error(\"" + socket_path + ": No such device or address\")"},
+      {"a missing directory", dir.path + "/missing/log",
+       "Sys_error(\"" + dir.path + "/missing/log: No such file or directory\")"},
+      {"a link that leads nowhere is not followed to create", dir.path + "/dangling",
+       "Sys_error(\"" + dir.path + "/dangling: No such file or directory\")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const driver::shared_file file = driver::open_shared_file(c.path);
+    EXPECT_EQ(file.failure, c.failure);
+    EXPECT_EQ(file.fd >= 0, c.failure.empty());
+    if (file.fd < 0) continue;
+    // Appending, closed on exec, and blocking again once open.
+    const int flags = ::fcntl(file.fd, F_GETFL);
+    EXPECT_EQ(flags & (O_ACCMODE | O_APPEND | O_NONBLOCK), O_WRONLY | O_APPEND);
+    EXPECT_EQ(::fcntl(file.fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    EXPECT_EQ(::write(file.fd, "x\n", 2), 2);
+    ::close(file.fd);
+  }
+  EXPECT_EQ(read_file(existing), "kept\nx\n");
+  EXPECT_EQ(read_file(dir.path + "/new"), "x\n");
+  char byte;
+  EXPECT_LE(::read(reader, &byte, 1), 0);  // nothing reached the FIFO's reader
+  ::close(reader);
+  ::close(sock);
+}
+
+TEST(OpenSharedFile, ModeOfACreatedFileIs0666AndAnExistingOneKeepsItsOwn) {
+  const temp_dir dir;
+  const std::string existing = dir.write("existing", "");
+  ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
+  const struct {
+    std::string label, path;
+    mode_t umask, expected;
+  } cases[] = {
+      {"created under umask 022", dir.path + "/a", 022, 0666},
+      {"created under umask 077", dir.path + "/b", 077, 0666},
+      {"created under umask 0", dir.path + "/c", 0, 0666},
+      {"existing 0640", existing, 0, 0640},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const mode_t old = ::umask(c.umask);
+    const driver::shared_file file = driver::open_shared_file(c.path);
+    ::umask(old);
+    ASSERT_GE(file.fd, 0);
+    ::close(file.fd);
+    struct stat st;
+    ASSERT_EQ(::stat(c.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+  }
+}
+
+}  // namespace
