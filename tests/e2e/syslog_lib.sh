@@ -1,7 +1,8 @@
 # Syslog daemons of the end-to-end tests; sourced after lib.sh.
 #
 # A "central" rsyslogd receives records over RELP on a free port of 127.0.0.1 and writes one
-# facility to a file in rsyslog's traditional format; a "lab" rsyslogd takes records on a local
+# facility to files in rsyslog's traditional format (info to $central_file, err to
+# $central_incidents); a "lab" rsyslogd takes records on a local
 # socket, names itself with a host name of its own, and forwards the facility to the central one
 # over RELP through a disk-assisted queue. Their rules are the deployment examples of
 # doc/examples, with the test's host, port, file and facility put in, and a lab that tries the
@@ -9,7 +10,7 @@
 # folder under $syslog_root, runs in the foreground in the background of this script, and is
 # stopped when the script exits, whatever its outcome. The system's daemon is never touched.
 #
-#   start_central FACILITY [PORT]          sets $central_port, $central_file, $central_pid
+#   start_central FACILITY [PORT]          sets $central_port, $central_pid
 #   start_lab SOCKET HOST FACILITY PORT    sets $lab_socket, $lab_pid
 #   stop_central / stop_lab                stops one (ends the test when it will not stop)
 #   wait_for_lines FILE COUNT [SECONDS]    waits until FILE holds COUNT lines
@@ -20,6 +21,7 @@ syslog_root=$e2e_root/syslog
 mkdir -p "$syslog_root/central/work" "$syslog_root/lab/work"
 central_port=
 central_file=$syslog_root/central/usage.log
+central_incidents=$syslog_root/central/incidents.log
 central_pid=
 lab_socket=
 lab_pid=
@@ -118,7 +120,8 @@ start_central() {
   {
     printf 'global(workDirectory="%s")\n' "$syslog_root/central/work"
     from_example rsyslog-central.conf "s|port=\"2514\"|address=\"127.0.0.1\" port=\"$central_port\"|" \
-      "s|\"/var/log/orvik/usage.log\"|\"$central_file\"|" "s|^local3\\.|$facility.|"
+      "s|\"/var/log/orvik/usage.log\"|\"$central_file\"|" "s|\"/var/log/orvik/incidents.log\"|\"$central_incidents\"|" \
+      "s|^local3\\.|$facility.|"
   } >"$syslog_root/central/rsyslog.conf"
   run_daemon central
   central_pid=$daemon_pid

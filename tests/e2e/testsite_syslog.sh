@@ -27,7 +27,8 @@ start_lab "$socket" "$host" local3 "$central_port"
 # of the lines written after that, without their prefix, and fails on a line without one.
 mark=0
 mark_central() {
-  mark=$(wc -l <"$central_file" 2>/dev/null || echo 0)
+  mark=0
+  if [ -f "$central_file" ]; then mark=$(wc -l <"$central_file"); fi
 }
 arrived_since() {
   tail -n +$((mark + 1)) "$central_file" | awk -v prefix="^$prefix" '
@@ -99,6 +100,38 @@ expect_text 'refusal lines at the central host' "$(lines '*** ORVIK version 0.82
   "$case_dir/arrived"
 [ ! -e "$log" ] || fail 'the log file was opened'
 [ ! -e "$incident" ] || fail "an incident was filed: $(head -n 3 "$incident")"
+end_case
+
+begin_case 'an incident: appended to the incident file and sent at err, kept apart from the entries'
+rm -rf "$log" "$incident"
+mark_central
+# A limit of one process for the user running orvik leaves it unable to start the shell. The
+# superuser is exempt from that limit, so it runs orvik as nobody, who must reach every file.
+# A sanitizer build's leak checker needs a thread of its own at exit, which the limit forbids too.
+chmod 755 "$e2e_root" "$case_dir"
+: >"$incident"
+chmod 666 "$incident" "$socket"
+printf 'procedure P is\nbegin\n   null;\nend P;\n' >"$case_dir/p.adb"
+limited=(/bin/bash -c 'ulimit -u 1 && exec "$0"' "$orvik")
+entry_uid=$(id -u)
+if [ "$entry_uid" -eq 0 ]; then
+  entry_uid=65534
+  limited=(setpriv --reuid=65534 --regid=65534 --clear-groups "${limited[@]}")
+fi
+run_orvik "$case_dir" ORVIK_SOURCE=p.adb ASAN_OPTIONS=detect_leaks=0 -- timeout -k 1 10 "${limited[@]}"
+expect_status 99
+argh='_ARGH_  :  cannot start /bin/sh: Resource temporarily unavailable'
+cp "$incident" "$case_dir/bigpb"
+expect_text 'incident file' "$(lines "$argh")"$'\n' "$case_dir/bigpb"
+wait_for_lines "$central_incidents" 1 || fail 'the incident did not arrive at the central host'
+wait_for_new 1 || fail 'the entry did not arrive at the central host'
+sleep 0.5
+sed -E "s/^$prefix//" "$central_incidents" >"$case_dir/incidents"
+expect_text 'incidents at the central host' "$(lines "$argh")"$'\n' "$case_dir/incidents"
+arrived_since | sed -E "s/^$stamp//" >"$case_dir/arrived"
+expect_text 'entries at the central host' \
+  "$(lines "Zinconnus#student#$entry_uid# compile $(cd "$case_dir" && pwd -P)/p.adb ($(stat -c %s "$case_dir/p.adb") bytes)  ..   *ERREUR* 99")"$'\n' \
+  "$case_dir/arrived"
 end_case
 
 begin_case 'the central host down for a few seconds: the entries wait at the lab, none is lost'
