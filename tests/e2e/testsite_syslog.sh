@@ -134,6 +134,29 @@ expect_text 'entries at the central host' \
   "$case_dir/arrived"
 end_case
 
+begin_case 'an entry too long for one record: its actors cut after a whole name, one whole line arrives'
+rm -rf "$log" "$incident"
+mark_central
+mkdir "$case_dir/bin"
+printf '#!/bin/sh\nexit 0\n' >"$case_dir/bin/gnatmake"
+chmod +x "$case_dir/bin/gnatmake"
+{
+  for i in $(seq 1 2000); do echo 'with Ecran;'; done
+  printf 'procedure P is\nbegin\n   null;\nend P;\n'
+} >"$case_dir/p.adb"
+run_orvik "$case_dir" PATH="$case_dir/bin:$e2e_path" ORVIK_SOURCE=p.adb -- "$orvik"
+expect_status 0
+wait_for_new 1 || fail 'the entry did not arrive'
+sleep 0.5
+arrived_since >"$case_dir/arrived" || fail 'a line at the central host lacks the lab prefix'
+[ "$(grep -c . "$case_dir/arrived")" = 1 ] || fail "$(grep -c . "$case_dir/arrived") lines arrived, expected 1"
+head="Zinconnus#student#$(id -u)# compile $(cd "$case_dir" && pwd -P)/p.adb ($(stat -c %s "$case_dir/p.adb") bytes) "
+sed -E "s/^$stamp//" "$case_dir/arrived" >"$case_dir/entry"
+grep -qxE "$(printf '%s' "$head" | sed 's/[][\.*^$()+?{}|]/\\&/g')ecran(, ecran)* \.\.\. \.\.   \*OK\*" "$case_dir/entry" ||
+  fail "not a whole entry cut after an actor: [$(head -c 150 "$case_dir/entry")...$(tail -c 60 "$case_dir/entry")]"
+printf '  2000 actors: one record of %d bytes of text arrived\n' "$(head -n 1 "$case_dir/arrived" | wc -c)"
+end_case
+
 begin_case 'the central host down for a few seconds: the entries wait at the lab, none is lost'
 rm -rf "$log" "$incident"
 stop_central
