@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -109,12 +110,19 @@ std::string build_entry_head(std::string_view record, std::string_view directory
 
 std::string build_entry(std::string_view head, const std::vector<std::string>& actors, int status,
                         std::size_t max_text) {
-  // Escaped piece by piece, so that the cut measures the line as it is written.
-  std::vector<std::string> escaped_actors;
-  escaped_actors.reserve(actors.size());
-  for (const std::string& actor : actors) escaped_actors.push_back(escape_log_text(actor));
+  // Escaped piece by piece, so that the cut measures the line as it is written. Actor names
+  // are identifiers: a million of them are copied only if one holds a control byte.
   const std::string tail = status == 0 ? " ..   *OK*" : " ..   *ERREUR* " + std::to_string(status);
-  std::string line = syslog_build_entry(escape_log_text(head), escaped_actors, tail, max_text);
+  const auto needs_escape = [](const std::string& actor) { return escape_log_text(actor).size() != actor.size(); };
+  std::string line;
+  if (std::none_of(actors.begin(), actors.end(), needs_escape)) {
+    line = syslog_build_entry(escape_log_text(head), actors, tail, max_text);
+  } else {
+    std::vector<std::string> escaped_actors;
+    escaped_actors.reserve(actors.size());
+    for (const std::string& actor : actors) escaped_actors.push_back(escape_log_text(actor));
+    line = syslog_build_entry(escape_log_text(head), escaped_actors, tail, max_text);
+  }
   line += '\n';
   return line;
 }

@@ -87,6 +87,7 @@ TEST(BuildEntry, OneWholeLineWithTheOutcome) {
        2,
        unlimited,
        "7#d#C#b#1# compile /h/t\\001\xc3\xa9#\\r/p.adb (1 bytes) ecran ..   *ERREUR* 2\n"},
+      {"a control byte in an actor escaped", "H ", {"ecran", "so\x01n"}, 0, unlimited, "H ecran, so\\001n ..   *OK*\n"},
       {"the limit exactly reached: nothing cut", "H ", {"ecran", "son"}, 0, 22, "H ecran, son ..   *OK*\n"},
       {"one byte over the limit: the list cut after a whole name",
        "H ",
