@@ -15,6 +15,11 @@ extern const std::string_view gtkada_config_script;
 extern const std::string_view log_path;
 // Shared file that collects incident reports.
 extern const std::string_view incident_file;
+// Syslog facility that receives the usage log instead of `log_path` ("user", "local0" to
+// "local7"); empty when the log is the file.
+extern const std::string_view log_syslog;
+// Local socket of the syslog daemon, used when `log_syslog` is set.
+extern const std::string_view syslog_socket;
 
 // Whether structural faults are reported and end the run (true) or only end the scan.
 extern bool checks_enabled;

@@ -140,7 +140,7 @@ int ada1a(const run_context& context) {
     std::fprintf(stderr, "orvik: cannot read the current directory: %s\n", std::strerror(errno));
     return catalogue::k_exit_internal_error;
   }
-  const std::string entry_start = build_entry_start(record, *directory, source.name, source_size(source.name), actors);
+  const std::string entry_head = build_entry_head(record, *directory, source.name, source_size(source.name));
   print_line("[orvik] " + command);
   print_line("[orvik] ADA_INCLUDE_PATH = " + search_path);
 
@@ -155,7 +155,7 @@ int ada1a(const run_context& context) {
   }
   // The whole entry in one write once the outcome is known: the entries of builds that end at
   // the same moment never mix, and a run killed during the compile leaves no half entry.
-  context.log_write(build_entry(entry_start, status));
+  context.log_write(build_entry(entry_head, actors, status, log_text_limit()));
   return status;
 }
 

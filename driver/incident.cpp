@@ -3,11 +3,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
+#include "catalogue/failure.h"
 #include "catalogue/settings.h"
 #include "driver/escape.h"
 #include "driver/shared_file.h"
+#include "driver/syslog_sink.h"
 
 namespace driver {
 
@@ -31,8 +34,19 @@ void append_incident_line(const std::string& path, std::string_view line) {
   ::close(file.fd);
 }
 
-void vrai_pb(std::string_view failure, std::string_view message) {
+void incident_to_file(std::string_view failure, std::string_view message) {
   append_incident_line(std::string(catalogue::incident_file), incident_line(failure, message));
+}
+
+void vrai_pb(std::string_view failure, std::string_view message) {
+  const std::string line = incident_line(failure, message);
+  append_incident_line(std::string(catalogue::incident_file), line);
+  const std::optional<syslog_target> target = site_syslog_target();
+  if (!target) return;
+  // A daemon that cannot take the incident is itself an incident, for the file alone.
+  if (const int error = syslog_write(*target, k_syslog_err, line); error != 0)
+    incident_to_file(catalogue::sys_error_text(target->socket_path, error),
+                     syslog_failure_message(target->socket_path));
 }
 
 }  // namespace driver

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "catalogue/failure.h"
 #include "catalogue/settings.h"
@@ -34,7 +36,10 @@ void append(int fd, const std::string& path, std::string_view text) {
 
 }  // namespace
 
-log_writer open_log() { return open_log(std::string(catalogue::log_path)); }
+log_writer open_log() {
+  if (const std::optional<syslog_target> target = site_syslog_target()) return open_syslog_log(*target);
+  return open_log(std::string(catalogue::log_path));
+}
 
 log_writer open_log(const std::string& path) {
   const shared_file file = open_shared_file(path);
@@ -45,6 +50,23 @@ log_writer open_log(const std::string& path) {
   // Kept open until the process ends.
   return [fd = file.fd, path](std::string_view text) { append(fd, path, text); };
 }
+
+log_writer open_syslog_log(const syslog_target& target) {
+  return [target](std::string_view text) {
+    // One record per line: a refusal of three lines arrives as three records.
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      const std::string_view line = text.substr(0, end);
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+      // The daemon is the one that failed: telling it about it would only fail again.
+      if (const int error = syslog_write(target, k_syslog_info, line); error != 0)
+        incident_to_file(catalogue::sys_error_text(target.socket_path, error),
+                         syslog_failure_message(target.socket_path));
+    }
+  };
+}
+
+std::size_t log_text_limit() { return site_syslog_target() ? k_syslog_max_text : std::string::npos; }
 
 std::string log_line(std::string_view text) {
   // A login or a directory holding a line end must not split the line or forge another one.
@@ -73,28 +95,36 @@ std::string run_record(std::int64_t time_offset, std::string_view date_stamp, st
   return record;
 }
 
-std::string build_entry_start(std::string_view record, std::string_view directory, std::string_view source_name,
-                              long long source_size, const std::vector<std::string>& actors) {
-  std::string entry(record);
-  entry += " compile ";
-  entry += directory;
-  entry += '/';
-  entry += source_name;
-  entry += " (";
-  entry += std::to_string(source_size);
-  entry += " bytes) ";
-  for (std::size_t i = 0; i < actors.size(); ++i) {
-    if (i > 0) entry += ", ";
-    entry += actors[i];
-  }
-  entry += " .. ";
-  return entry;
+std::string build_entry_head(std::string_view record, std::string_view directory, std::string_view source_name,
+                             long long source_size) {
+  std::string head(record);
+  head += " compile ";
+  head += directory;
+  head += '/';
+  head += source_name;
+  head += " (";
+  head += std::to_string(source_size);
+  head += " bytes) ";
+  return head;
 }
 
-std::string build_entry(std::string_view start, int status) {
-  std::string entry(start);
-  entry += status == 0 ? "  *OK*" : "  *ERREUR* " + std::to_string(status);
-  return log_line(entry);
+std::string build_entry(std::string_view head, const std::vector<std::string>& actors, int status,
+                        std::size_t max_text) {
+  // Escaped piece by piece, so that the cut measures the line as it is written. Actor names
+  // are identifiers: a million of them are copied only if one holds a control byte.
+  const std::string tail = status == 0 ? " ..   *OK*" : " ..   *ERREUR* " + std::to_string(status);
+  const auto needs_escape = [](const std::string& actor) { return escape_log_text(actor).size() != actor.size(); };
+  std::string line;
+  if (std::none_of(actors.begin(), actors.end(), needs_escape)) {
+    line = syslog_build_entry(escape_log_text(head), actors, tail, max_text);
+  } else {
+    std::vector<std::string> escaped_actors;
+    escaped_actors.reserve(actors.size());
+    for (const std::string& actor : actors) escaped_actors.push_back(escape_log_text(actor));
+    line = syslog_build_entry(escape_log_text(head), escaped_actors, tail, max_text);
+  }
+  line += '\n';
+  return line;
 }
 
 }  // namespace driver

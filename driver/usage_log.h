@@ -1,22 +1,36 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "driver/syslog_sink.h"
+
 namespace driver {
 
-// Appends a text to the usage log in one write; never fails.
+// Appends a text, one or more whole lines, to the usage log in one write; never fails.
 using log_writer = std::function<void(std::string_view)>;
 
-// Opens the usage log for appending; on failure files an incident and returns a writer that drops its text.
+// Opens the usage log: the site's syslog daemon when a facility is configured (the log file is
+// then never opened), else the file; on failure files an incident and returns a writer that
+// drops its text.
 log_writer open_log();
 
 // Opens the usage log at `path` instead: appended to, never truncated, used only when it is a
 // regular file or a character device, created with mode 0666 when missing.
 log_writer open_log(const std::string& path);
+
+// A usage log that sends each line, without its line end, as one record at priority info to the
+// daemon of `target`. A record the daemon cannot take is dropped and filed as an incident in the
+// incident file only.
+log_writer open_syslog_log(const syslog_target& target);
+
+// Longest text a line of this site's usage log carries whole: a syslog record's room when the
+// log goes to the daemon, else no limit.
+std::size_t log_text_limit();
 
 // One line of the usage log: `text` with its control bytes escaped, then a line end.
 std::string log_line(std::string_view text);
@@ -28,11 +42,14 @@ void dlog(const log_writer& log_write, std::string_view text);
 std::string run_record(std::int64_t time_offset, std::string_view date_stamp, std::string_view groupe,
                        std::string_view login, long long uid);
 
-// A build entry up to and including " .. ", known before the compile runs; not yet escaped.
-std::string build_entry_start(std::string_view record, std::string_view directory, std::string_view source_name,
-                              long long source_size, const std::vector<std::string>& actors);
+// The part of a build entry before its actors: "<record> compile <directory>/<source_name> (<size> bytes) ".
+std::string build_entry_head(std::string_view record, std::string_view directory, std::string_view source_name,
+                             long long source_size);
 
-// The whole build entry, as one log line: `start`, then the outcome of exit status `status`.
-std::string build_entry(std::string_view start, int status);
+// The whole build entry as one log line: `head`, the actors joined by ", ", " .. ", the outcome
+// of exit status `status`, control bytes escaped, and a line end. When the text would be longer
+// than `max_text`, the actors list is cut after a whole name and followed by " ...".
+std::string build_entry(std::string_view head, const std::vector<std::string>& actors, int status,
+                        std::size_t max_text = std::string::npos);
 
 }  // namespace driver

@@ -70,9 +70,17 @@ if [[ -f $prefix/share/man/man1/orvik.1 ]]; then
 else
   fail "share/man/man1/orvik.1 is not installed"
 fi
+# The rsyslog and logrotate examples for a site with a central log host.
+examples=(logrotate-central rsyslog-central.conf rsyslog-lab.conf)
+for example in "${examples[@]}"; do
+  cmp -s "$prefix/share/doc/orvik/examples/$example" "$source_tree/doc/examples/$example" ||
+    fail "share/doc/orvik/examples/$example is not installed as doc/examples/$example"
+done
 installed=$(cd "$prefix" && find . -type f | sort)
-[[ $installed == $'./bin/orvik\n./bin/orvik-report\n./share/man/man1/orvik-report.1\n./share/man/man1/orvik.1' ]] ||
-  fail "the install holds other files than the programs and their manual pages:"$'\n'"$installed"
+expected=$(printf '%s\n' ./bin/orvik ./bin/orvik-report ./share/man/man1/orvik.1 ./share/man/man1/orvik-report.1 \
+  "${examples[@]/#/./share/doc/orvik/examples/}" | sort)
+[[ $installed == "$expected" ]] ||
+  fail "the install holds other files than the programs, their manual pages and the examples:"$'\n'"$installed"
 cmp -s "$prefix/share/man/man1/orvik-report.1" "$build/doc/orvik-report.1" ||
   fail "share/man/man1/orvik-report.1 differs from the page made for the build"
 [[ $("$prefix/bin/orvik-report" --version 2>&1) == "orvik-report $version-mobile" ]] ||
@@ -103,9 +111,11 @@ grep -Eq '^-rwxr-xr-x root/root .* \./usr/bin/orvik$' <<<"$listing" ||
 grep -Eq ' \./usr/share/man/man1/orvik\.1(\.gz)?$' <<<"$listing" ||
   fail "the package does not hold the manual page:"$'\n'"$listing"
 files=$(awk '$1 !~ /^d/ { print $NF }' <<<"$listing" | sort)
-expected=$'./usr/bin/orvik\n./usr/bin/orvik-report\n./usr/share/doc/orvik/changelog.gz\n./usr/share/doc/orvik/copyright\n./usr/share/man/man1/orvik-report.1.gz\n./usr/share/man/man1/orvik.1.gz'
+expected=$(printf '%s\n' ./usr/bin/orvik ./usr/bin/orvik-report ./usr/share/doc/orvik/changelog.gz \
+  ./usr/share/doc/orvik/copyright ./usr/share/man/man1/orvik-report.1.gz ./usr/share/man/man1/orvik.1.gz \
+  "${examples[@]/#/./usr/share/doc/orvik/examples/}" | sort)
 [[ $files == "$expected" ]] ||
-  fail "the package holds other files than the programs, their documents and their manual pages:"$'\n'"$files"
+  fail "the package holds other files than the programs, their documents, their manual pages and the examples:"$'\n'"$files"
 # The default build logs to /dev/null: the package prepares no log file and rotates none.
 control="$work/control"
 dpkg-deb -e "$deb" "$control" || fail "dpkg-deb -e failed"

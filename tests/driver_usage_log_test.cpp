@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "syslog_receiver.h"
 #include "test_files.h"
 
 namespace {
 
 using test_support::read_file;
+using test_support::receiver;
 using test_support::temp_dir;
 
 TEST(RunRecord, FiveFieldsEachFollowedByHash) {
@@ -34,63 +36,79 @@ TEST(RunRecord, FiveFieldsEachFollowedByHash) {
   }
 }
 
-TEST(BuildEntry, FirstHalfUpToTheTwoDots) {
+TEST(BuildEntry, HeadUpToTheActors) {
   const std::string record = "7#2024-03-07--09:05:00#C#alice#1000#";
   const struct {
     std::string label, directory, source;
     long long size;
-    std::vector<std::string> actors;
     std::string expected;
   } cases[] = {
-      {"no actors",
-       "/home/alice/tp1",
-       "tp1.adb",
-       512,
-       {},
-       record + " compile /home/alice/tp1/tp1.adb (512 bytes)  .. "},
-      {"one actor",
-       "/home/alice/tp 2",
-       "jeu.adb",
-       0,
-       {"ecran"},
-       record + " compile /home/alice/tp 2/jeu.adb (0 bytes) ecran .. "},
-      {"several actors in order",
-       "/",
-       "x.adb",
-       9,
-       {"image", "ecran", "image"},
-       record + " compile //x.adb (9 bytes) image, ecran, image .. "},
-      {"size unknown", "/d", "y.adb", -1, {}, record + " compile /d/y.adb (-1 bytes)  .. "},
+      {"plain", "/home/alice/tp1", "tp1.adb", 512, record + " compile /home/alice/tp1/tp1.adb (512 bytes) "},
+      {"blank in the directory", "/home/alice/tp 2", "jeu.adb", 0,
+       record + " compile /home/alice/tp 2/jeu.adb (0 bytes) "},
+      {"root directory", "/", "x.adb", 9, record + " compile //x.adb (9 bytes) "},
+      {"size unknown", "/d", "y.adb", -1, record + " compile /d/y.adb (-1 bytes) "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(driver::build_entry_start(record, c.directory, c.source, c.size, c.actors), c.expected);
+    EXPECT_EQ(driver::build_entry_head(record, c.directory, c.source, c.size), c.expected);
   }
 }
 
 TEST(BuildEntry, OneWholeLineWithTheOutcome) {
-  const std::string start = "7#2024-03-07--09:05:00#C#alice#1000# compile /home/alice/tp1/tp1.adb (512 bytes)  .. ";
+  const std::string head = "7#2024-03-07--09:05:00#C#alice#1000# compile /home/alice/tp1/tp1.adb (512 bytes) ";
+  const std::size_t unlimited = std::string::npos;
   const struct {
-    std::string label, start;
+    std::string label, head;
+    std::vector<std::string> actors;
     int status;
+    std::size_t max_text;
     std::string expected;
   } cases[] = {
-      {"success", start, 0, start + "  *OK*\n"},
-      {"compile error", start, 4, start + "  *ERREUR* 4\n"},
-      {"status 1", start, 1, start + "  *ERREUR* 1\n"},
-      {"shell killed by a signal", start, 255, start + "  *ERREUR* 255\n"},
-      {"no process could be started", start, 99, start + "  *ERREUR* 99\n"},
+      {"success, no actors: two blanks before the dots", head, {}, 0, unlimited, head + " ..   *OK*\n"},
+      {"compile error", head, {"ecran"}, 4, unlimited, head + "ecran ..   *ERREUR* 4\n"},
+      {"status 1, actors in order with duplicates",
+       head,
+       {"image", "ecran", "image"},
+       1,
+       unlimited,
+       head + "image, ecran, image ..   *ERREUR* 1\n"},
+      {"shell killed by a signal", head, {}, 255, unlimited, head + " ..   *ERREUR* 255\n"},
+      {"no process could be started", head, {}, 99, unlimited, head + " ..   *ERREUR* 99\n"},
       {"a line end in the login cannot forge a second line",
-       "7#d#C#bob\n601251999#d#A#victim#1000# compile /x/y.adb (1 bytes)  .. ", 0,
+       "7#d#C#bob\n601251999#d#A#victim#1000# compile /x/y.adb (1 bytes) ",
+       {},
+       0,
+       unlimited,
        "7#d#C#bob\\n601251999#d#A#victim#1000# compile /x/y.adb (1 bytes)  ..   *OK*\n"},
       {"controls in a directory name escaped, UTF-8 and # kept",
-       "7#d#C#b#1# compile /h/t\x01\xc3\xa9#\r/p.adb (1 bytes) ecran .. ", 2,
+       "7#d#C#b#1# compile /h/t\x01\xc3\xa9#\r/p.adb (1 bytes) ",
+       {"ecran"},
+       2,
+       unlimited,
        "7#d#C#b#1# compile /h/t\\001\xc3\xa9#\\r/p.adb (1 bytes) ecran ..   *ERREUR* 2\n"},
+      {"a control byte in an actor escaped", "H ", {"ecran", "so\x01n"}, 0, unlimited, "H ecran, so\\001n ..   *OK*\n"},
+      {"the limit exactly reached: nothing cut", "H ", {"ecran", "son"}, 0, 22, "H ecran, son ..   *OK*\n"},
+      {"one byte over the limit: the list cut after a whole name",
+       "H ",
+       {"ecran", "son"},
+       0,
+       21,
+       "H ecran ... ..   *OK*\n"},
+      {"the limit counts the escaped head", "\x01 ", {"ecran", "son"}, 0, 24, "\\001 ecran ... ..   *OK*\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(driver::build_entry(c.start, c.status), c.expected);
+    EXPECT_EQ(driver::build_entry(c.head, c.actors, c.status, c.max_text), c.expected);
   }
+}
+
+TEST(BuildEntry, TheFileLogIsNeverCut) {
+  // On a site whose log is the file, however many actors a program names, all are logged.
+  ASSERT_EQ(driver::log_text_limit(), std::string::npos);
+  const std::vector<std::string> actors(5000, "ecran");
+  const std::string line = driver::build_entry("h ", actors, 0, driver::log_text_limit());
+  EXPECT_EQ(line.size(), 2 + 5000 * 5 + 4999 * 2 + 10 + 1);
 }
 
 TEST(Dlog, ShowsTheTextUnchangedAndLogsItAsOneEscapedLine) {
@@ -122,7 +140,7 @@ TEST(OpenLog, AppendsEachTextAfterWhatIsThere) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "abc\n");
   log_write("def\n");
   log_write("");
-  const std::string entry = driver::build_entry("12#x#C#bob#7# compile /d/a.adb (3 bytes)  .. ", 0);
+  const std::string entry = driver::build_entry("12#x#C#bob#7# compile /d/a.adb (3 bytes) ", {}, 0);
   log_write(entry);
   EXPECT_EQ(read_file(path), "earlier build\nabc\ndef\n" + entry);
   // A second writer on the same file, as another build would have, appends too.
@@ -143,6 +161,40 @@ TEST(OpenLog, CreatesAMissingLogWritableByEveryone) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0666u);
     EXPECT_EQ(read_file(path), "one\n");
+  }
+}
+
+// `record` without its time stamp: "<PRI>orvik[PID]: text".
+std::string without_time(const std::string& record) {
+  const std::size_t pri_end = record.find('>');
+  if (pri_end == std::string::npos || record.size() < pri_end + 17) return record;
+  return record.substr(0, pri_end + 1) + record.substr(pri_end + 17);
+}
+
+TEST(OpenSyslogLog, EachLineOneRecordAtInfo) {
+  const temp_dir dir;
+  const driver::syslog_target target{dir.path + "/log", 19};
+  const receiver daemon(target.socket_path);
+  const driver::log_writer log_write = driver::open_syslog_log(target);
+  testing::internal::CaptureStdout();
+  driver::dlog(log_write, "*** Erreur d'invocation de ORVIK.");
+  driver::dlog(log_write, "Erreur avec la commande cd td\n3");
+  (void)testing::internal::GetCapturedStdout();
+  log_write(driver::build_entry("12#x#C#bob#7# compile /d/a.adb (3 bytes) ", {"ecran"}, 4));
+  log_write("two\nlines\n");
+  log_write("");
+  const std::string header = "<158>orvik[" + std::to_string(::getpid()) + "]: ";
+  const std::vector<std::string> expected = {
+      header + "*** Erreur d'invocation de ORVIK.",
+      header + "Erreur avec la commande cd td\\n3",
+      header + "12#x#C#bob#7# compile /d/a.adb (3 bytes) ecran ..   *ERREUR* 4",
+      header + "two",
+      header + "lines",
+      "<none>",
+  };
+  for (const std::string& record : expected) {
+    SCOPED_TRACE(record);
+    EXPECT_EQ(without_time(daemon.next()), record);
   }
 }
 

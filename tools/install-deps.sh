@@ -26,6 +26,9 @@ if [[ $purpose == test ]]; then
   need /usr/sbin/logrotate logrotate
   need node nodejs
   need chromium chromium  # loads orvik-report's page headless
+  # Real syslog daemons for the tests of the usage log sent to a central host.
+  need /usr/sbin/rsyslogd rsyslog
+  compgen -G '/usr/lib/*/rsyslog/omrelp.so' >/dev/null || missing+=(rsyslog-relp)
 fi
 
 ((${#missing[@]} == 0)) && exit 0

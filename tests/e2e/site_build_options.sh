@@ -68,4 +68,24 @@ done
 [ ! -e "$case_dir/build/Makefile" ] || fail "a build system was generated"
 end_case
 
+begin_case 'syslog options: a facility other than user and local0 to local7 is refused, a valid one is compiled in'
+for facility in daemon local8 LOCAL3 'local3;local4'; do
+  run_orvik --merged "$case_dir" -- cmake -S "$ORVIK_SOURCE_TREE" -B "$case_dir/refused" -DORVIK_TESTS=OFF \
+    -DORVIK_BENCH=OFF "-DORVIK_LOG_SYSLOG=$facility"
+  [ "$status" -ne 0 ] || fail "ORVIK_LOG_SYSLOG=[$facility] was accepted"
+  tr -s ' \n' ' ' <"$case_dir/out" | grep -qF 'one of user, local0, local1, local2, local3, local4, local5, local6, local7' ||
+    fail "the refusal of [$facility] does not list the valid facilities: $(cat "$case_dir/out")"
+  rm -rf "$case_dir/refused"
+done
+socket="$case_dir/run \"log\" \\ é/sock"
+run_orvik "$case_dir" -- cmake -S "$ORVIK_SOURCE_TREE" -B "$case_dir/build" -DORVIK_TESTS=OFF -DORVIK_BENCH=OFF \
+  -DORVIK_LOG_SYSLOG=local7 "-DORVIK_SYSLOG_SOCKET=$socket"
+expect_status 0
+escaped_socket=$(printf '%s' "$socket" | sed 's/[\\"]/\\&/g')
+generated="$case_dir/build/generated/orvik_site_paths.cpp"
+grep -qxF 'const std::string_view log_syslog = "local7";' "$generated" || fail "no facility local7 in $generated"
+grep -qxF "const std::string_view syslog_socket = \"$escaped_socket\";" "$generated" ||
+  fail "the socket path is not in $generated as given"
+end_case
+
 finish_tests

@@ -7,120 +7,14 @@
 source "$(dirname "$0")/lib.sh"
 
 use_testsite
-uid=$(id -u)
-runs=200
-# The statuses gnatmake picks from.
-statuses=(0 1 4 0 2 255)
-
-# The site script adds one switch; no library is needed, gnatmake is a stub.
-mkdir -p "$sources"
-printf '#!/bin/sh\necho "-cargs -gnatwa"\n' >"$sources/no_unison_gtkadaconfig"
-chmod 755 "$sources/no_unison_gtkadaconfig"
-
-# prepare_runs: a stub gnatmake, a group file, and directories run1..run200 each holding
-# p<i>.adb; even-numbered programs use the actor Ecran, odd-numbered ones none.
-prepare_runs() {
-  mkdir "$case_dir/bin"
-  cat >"$case_dir/bin/gnatmake" <<STUB
-#!/bin/sh
-echo "gnatmake \$*"
-set -- \$(awk -v seed=\$\$ 'BEGIN { srand(seed); printf "%.3f %d", 0.2 + 0.8 * rand(), int(rand() * 1000) }')
-sleep \$1
-set -- \$((\$2 % ${#statuses[@]})) ${statuses[*]}
-shift \$((\$1 + 1))
-echo "\${PWD##*/run} \$1" >>"$case_dir/statuses"
-exit \$1
-STUB
-  chmod +x "$case_dir/bin/gnatmake"
-  printf 'premiere ligne\nc\n' >"$case_home/.xdataz"
-  local i
-  for i in $(seq 1 $runs); do
-    mkdir "$case_dir/run$i"
-    if [ $((i % 2)) -eq 0 ]; then
-      printf 'with Ecran;\nprocedure P%d is\nbegin\n   null;\nend P%d;\n' "$i" "$i" >"$case_dir/run$i/p$i.adb"
-    else
-      printf 'procedure P%d is\nbegin\n   null;\nend P%d;\n' "$i" "$i" >"$case_dir/run$i/p$i.adb"
-    fi
-  done
-}
-
-# start_runs: starts the 200 builds together, as eleve1..eleve200, from $case_dir with
-# ORVIK_SOURCE=run<i>/p<i>.adb, and waits for them; statuses are left in run_status[i].
-# Every run waits for a shared lock on a gate that the test holds exclusively until all are
-# started; a run that comes later finds it open and does not wait.
-run_status=()
-wall_time=
-start_runs() {
-  local gate=$case_dir/gate i pids=() started
-  exec 3>"$gate"
-  flock -x 3
-  for i in $(seq 1 $runs); do
-    (cd "$case_dir" && exec env -i PATH="$case_dir/bin:$e2e_path" HOME="$case_home" USER="eleve$i" \
-      ORVIK_SOURCE="run$i/p$i.adb" flock -s "$gate" "$ORVIK_TESTSITE_BIN") \
-      >"$case_dir/run$i/out" 2>"$case_dir/run$i/err" 3>&- &
-    pids+=($!)
-  done
-  started=$(date +%s%N)
-  exec 3>&-
-  for i in $(seq 1 $runs); do
-    wait "${pids[$((i - 1))]}"
-    run_status[i]=$?
-  done
-  wall_time=$((($(date +%s%N) - started) / 1000000))
-  printf '  %d builds ended %d ms after the gate opened\n' "$runs" "$wall_time"
-}
-
-# check_runs: each build's gnatmake ran once, and the build ended with the status gnatmake
-# recorded and showed what a lone build shows. Leaves the recorded statuses in recorded[i].
-recorded=()
-check_runs() {
-  local i dir search_path actors_line expected n s
-  dir=$(cd "$case_dir" && pwd -P)
-  recorded=()
-  while read -r n s; do
-    [ -z "${recorded[n]-}" ] || fail "gnatmake ran twice for build $n"
-    recorded[n]=$s
-  done <"$case_dir/statuses"
-  for i in $(seq 1 $runs); do
-    if [ -z "${recorded[i]-}" ]; then
-      fail "gnatmake did not run for build $i"
-      continue
-    fi
-    status=${run_status[i]}
-    expect_status "${recorded[i]}"
-    if [ $((i % 2)) -eq 0 ]; then
-      search_path="${root}tarvo/:"
-      actors_line=('[orvik] acteurs utilises : Ecran ')
-    else
-      search_path=
-      actors_line=()
-    fi
-    capture expected eval 'orvik_header "$dir"; lines "${actors_line[@]}" \
-      "[orvik] gnatmake -o \"p$i-exe\" \"p$i.adb\" \`$site_script\`  -largs -no-pie" \
-      "[orvik] ADA_INCLUDE_PATH = $search_path" "gnatmake -o p$i-exe p$i.adb -cargs -gnatwa -largs -no-pie"'
-    expect_text "standard output of run $i" "$expected" "$case_dir/run$i/out"
-    expect_text "standard error of run $i" '' "$case_dir/run$i/err"
-  done
-}
-
-# A date stamp's shape, and the time offset and date that open every entry.
-stamp='-?[0-9]+#[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]--[0-9][0-9]:[0-9][0-9]:[0-9][0-9]#'
+source "$(dirname "$0")/builds_lib.sh"
 
 begin_case '200 builds at once: each ends with its status, the usage log holds 200 whole entries'
 rm -rf "$log" "$incident"
 prepare_runs
 start_runs
 check_runs
-# Each build's whole entry after its time offset and date, with the outcome gnatmake recorded.
-dir=$(cd "$case_dir" && pwd -P)
-for i in $(seq 1 $runs); do
-  actors=
-  [ $((i % 2)) -ne 0 ] || actors=ecran
-  outcome='  *OK*'
-  [ "${recorded[i]-0}" = 0 ] || outcome="  *ERREUR* ${recorded[i]}"
-  printf 'C#eleve%d#%d# compile %s/run%d/p%d.adb (%d bytes) %s .. %s\n' "$i" "$uid" "$dir" "$i" "$i" \
-    "$(stat -c %s "$case_dir/run$i/p$i.adb")" "$actors" "$outcome"
-done | LC_ALL=C sort >"$case_dir/expected-entries"
+expected_entries >"$case_dir/expected-entries"
 cp "$log" "$case_dir/usage.log" 2>/dev/null || fail "no usage log at $log"
 # Every line is an offset and a date followed by exactly one expected entry; each entry once.
 grep -Evc "^$stamp" "$case_dir/usage.log" >"$case_dir/unstamped"

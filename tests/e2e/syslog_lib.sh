@@ -1,0 +1,186 @@
+# Syslog daemons of the end-to-end tests; sourced after lib.sh.
+#
+# A "central" rsyslogd receives records over RELP on a free port of 127.0.0.1 and writes one
+# facility to files in rsyslog's traditional format (info to $central_file, err to
+# $central_incidents); a "lab" rsyslogd takes records on a local
+# socket, names itself with a host name of its own, and forwards the facility to the central one
+# over RELP through a disk-assisted queue. Their rules are the deployment examples of
+# doc/examples, with the test's host, port, file and facility put in, and a lab that tries the
+# central host again every second instead of every ten. Each has its own configuration, pid file and work
+# folder under $syslog_root, runs in the foreground in the background of this script, and is
+# stopped when the script exits, whatever its outcome. The system's daemon is never touched.
+#
+#   start_central FACILITY [PORT]          sets $central_port, $central_pid
+#   start_lab SOCKET HOST FACILITY PORT    sets $lab_socket, $lab_pid
+#   stop_central / stop_lab                stops one (ends the test when it will not stop)
+#   wait_for_lines FILE COUNT [SECONDS]    waits until FILE holds COUNT lines
+
+: "${ORVIK_SOURCE_TREE:?}"
+syslog_examples=$ORVIK_SOURCE_TREE/doc/examples
+syslog_root=$e2e_root/syslog
+mkdir -p "$syslog_root/central/work" "$syslog_root/lab/work"
+central_port=
+central_file=$syslog_root/central/usage.log
+central_incidents=$syslog_root/central/incidents.log
+central_pid=
+lab_socket=
+lab_pid=
+
+# Outside root's PATH on Debian.
+rsyslogd=$(PATH=$PATH:/usr/sbin:/sbin command -v rsyslogd)
+if [ -z "$rsyslogd" ]; then
+  echo "$e2e_name: rsyslogd is needed (tools/install-deps.sh test)" >&2
+  exit 1
+fi
+for module in imuxsock imrelp omrelp; do
+  if ! compgen -G "/usr/lib/*/rsyslog/$module.so" >/dev/null; then
+    echo "$e2e_name: rsyslogd and its $module module are needed (tools/install-deps.sh test)" >&2
+    exit 1
+  fi
+done
+
+# Stops the daemons this script started, then puts the test site back if the script took it.
+syslog_cleanup() {
+  stop_lab
+  stop_central
+  if [ -n "${testsite_saved:-}" ]; then restore_testsite; fi
+}
+trap syslog_cleanup EXIT
+trap 'exit 1' INT TERM HUP
+
+# free_port: prints a port of 127.0.0.1 that nothing listens on or uses.
+free_port() {
+  local used port
+  used=$(awk 'NR > 1 { split($2, a, ":"); print strtonum("0x" a[2]) }' /proc/net/tcp /proc/net/tcp6 2>/dev/null)
+  while :; do
+    port=$((20000 + RANDOM % 40000))
+    grep -qx "$port" <<<"$used" || break
+  done
+  echo "$port"
+}
+
+# listening PORT: whether a socket listens on PORT of 127.0.0.1.
+listening() {
+  local hex
+  hex=$(printf '%04X' "$1")
+  awk -v hex="0100007F:$hex" '$2 == hex && $4 == "0A" { found = 1 } END { exit !found }' /proc/net/tcp
+}
+
+# run_daemon NAME: starts rsyslogd on $syslog_root/NAME/rsyslog.conf; its wrapper's pid is left in
+# $daemon_pid. A daemon that this script could not stop (killed by a timeout) ends by itself
+# after ten minutes.
+daemon_pid=
+run_daemon() {
+  local dir=$syslog_root/$1
+  rm -f "$dir/pid"
+  timeout -k 5 600 "$rsyslogd" -n -f "$dir/rsyslog.conf" -i "$dir/pid" >>"$dir/err" 2>&1 &
+  daemon_pid=$!
+}
+
+# stop_daemon NAME PID: stops the daemon NAME started as PID (its wrapper), stopped or not, and
+# waits for it.
+stop_daemon() {
+  local dir=$syslog_root/$1 pid=$2 inner i
+  [ -n "$pid" ] || return 0
+  inner=$(cat "$dir/pid" 2>/dev/null)
+  if [ -n "$inner" ]; then kill -CONT "$inner" 2>/dev/null; fi
+  kill -TERM "$pid" 2>/dev/null
+  for i in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    if [ -n "$inner" ]; then kill -KILL "$inner" 2>/dev/null; fi
+    kill -KILL "$pid" 2>/dev/null
+  fi
+  wait "$pid" 2>/dev/null
+  return 0
+}
+
+# from_example EXAMPLE SED-SCRIPT...: prints the deployment example with each substitution made,
+# or ends the script when one of them finds nothing to replace (the example changed its shape).
+from_example() {
+  local example=$syslog_examples/$1 text edit
+  shift
+  text=$(cat "$example") || exit 1
+  for edit in "$@"; do
+    if ! sed -n "${edit}p" <<<"$text" | grep -q .; then
+      echo "$e2e_name: nothing in $example matches the substitution $edit" >&2
+      exit 1
+    fi
+    text=$(sed "$edit" <<<"$text")
+  done
+  printf '%s\n' "$text"
+}
+
+# start_central FACILITY [PORT]: the central daemon, on PORT or a free port.
+start_central() {
+  local facility=$1 i
+  central_port=${2:-$(free_port)}
+  {
+    printf 'global(workDirectory="%s")\n' "$syslog_root/central/work"
+    from_example rsyslog-central.conf "s|port=\"2514\"|address=\"127.0.0.1\" port=\"$central_port\"|" \
+      "s|\"/var/log/orvik/usage.log\"|\"$central_file\"|" "s|\"/var/log/orvik/incidents.log\"|\"$central_incidents\"|" \
+      "s|^local3\\.|$facility.|"
+  } >"$syslog_root/central/rsyslog.conf"
+  run_daemon central
+  central_pid=$daemon_pid
+  for i in $(seq 1 100); do
+    listening "$central_port" && return 0
+    kill -0 "$central_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "the central rsyslogd did not start on port $central_port:" >&2
+  cat "$syslog_root/central/err" >&2
+  exit 1
+}
+
+stop_central() {
+  stop_daemon central "$central_pid"
+  central_pid=
+}
+
+# start_lab SOCKET HOST FACILITY PORT: the lab daemon, whose socket is SOCKET.
+start_lab() {
+  local facility=$3 port=$4 i
+  lab_socket=$1
+  rm -f "$lab_socket"
+  {
+    printf 'global(workDirectory="%s" localHostname="%s")\n' "$syslog_root/lab/work" "$2"
+    printf 'module(load="imuxsock" sysSock.use="off")\n'
+    printf 'input(type="imuxsock" socket="%s" rateLimit.interval="0")\n' "$lab_socket"
+    from_example rsyslog-lab.conf 's|target="[^"]*"|target="127.0.0.1"|' "s|port=\"2514\"|port=\"$port\"|" \
+      's|resumeInterval="10"|resumeInterval="1"|' "s|^local3\\.|$facility.|"
+  } >"$syslog_root/lab/rsyslog.conf"
+  run_daemon lab
+  lab_pid=$daemon_pid
+  for i in $(seq 1 100); do
+    [ -S "$lab_socket" ] && [ -s "$syslog_root/lab/pid" ] && return 0
+    kill -0 "$lab_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "the lab rsyslogd did not start on $lab_socket:" >&2
+  cat "$syslog_root/lab/err" >&2
+  exit 1
+}
+
+stop_lab() {
+  stop_daemon lab "$lab_pid"
+  lab_pid=
+  if [ -n "$lab_socket" ]; then rm -f "$lab_socket"; fi
+}
+
+# lab_daemon_pid: the pid of the lab's rsyslogd itself (for SIGSTOP), from its pid file.
+lab_daemon_pid() {
+  cat "$syslog_root/lab/pid"
+}
+
+# wait_for_lines FILE COUNT [SECONDS]: waits until FILE holds at least COUNT lines, or fails.
+wait_for_lines() {
+  local file=$1 count=$2 limit=${3:-30} i
+  for i in $(seq 1 $((limit * 10))); do
+    [ -f "$file" ] && [ "$(wc -l <"$file")" -ge "$count" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}

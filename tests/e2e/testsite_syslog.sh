@@ -1,0 +1,234 @@
+# A lab machine's orvik whose usage log goes to facility local3 of its syslog daemon, with real
+# rsyslog daemons: a lab one on the test site's socket forwarding over RELP to a central one that
+# writes a file. 200 builds at once arrive as 200 whole entries with their own outcomes; refusal
+# texts arrive as records; nothing is lost while the central host is down; a stalled daemon or a
+# missing socket costs a build no more than its record, which becomes an incident, and the build
+# ends with its compiler's status. The log file is never opened.
+source "$(dirname "$0")/lib.sh"
+
+use_testsite
+source "$(dirname "$0")/syslog_lib.sh"
+source "$(dirname "$0")/builds_lib.sh"
+: "${ORVIK_TESTSITE_SYSLOG_BIN:?}" "${ORVIK_TESTSITE_SYSLOG_SOCKET:?}"
+orvik=$ORVIK_TESTSITE_SYSLOG_BIN
+socket=$ORVIK_TESTSITE_SYSLOG_SOCKET
+host=lab-pc-12
+# What the central file puts before each record's text.
+prefix="[A-Z][a-z][a-z] [ 1-3][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9] $host orvik\\[[0-9]+\\]: "
+# The incident a record that cannot be sent leaves, as the incident file spells it.
+send_failed() {
+  printf 'Le syslog dans %s a \\195\\169chou\\195\\169  :  Sys_error("%s: %s")\n' "$socket" "$socket" "$1"
+}
+
+start_central local3
+start_lab "$socket" "$host" local3 "$central_port"
+
+# mark_central: remembers how many lines the central file holds; arrived_since prints the texts
+# of the lines written after that, without their prefix, and fails on a line without one.
+mark=0
+mark_central() {
+  mark=0
+  if [ -f "$central_file" ]; then mark=$(wc -l <"$central_file"); fi
+}
+arrived_since() {
+  tail -n +$((mark + 1)) "$central_file" | awk -v prefix="^$prefix" '
+    $0 !~ prefix { print "line without the lab prefix: [" substr($0, 1, 120) "]" >"/dev/stderr"; bad = 1; next }
+    { sub(prefix, ""); print }
+    END { exit bad }'
+}
+
+# wait_for_new COUNT [SECONDS]: waits until COUNT lines more than the mark have arrived.
+wait_for_new() {
+  wait_for_lines "$central_file" $((mark + $1)) "${2:-30}"
+}
+
+# one_build DIR STATUS [NAME=VALUE...]: one build of DIR/p.adb with a gnatmake that ends with
+# STATUS, under a generous timeout; its time in ms is left in $elapsed.
+elapsed=
+one_build() {
+  local dir=$1 code=$2 started
+  shift 2
+  mkdir -p "$dir/bin"
+  printf '#!/bin/sh\nexit %d\n' "$code" >"$dir/bin/gnatmake"
+  chmod +x "$dir/bin/gnatmake"
+  printf 'with Ecran;\nprocedure P is\nbegin\n   null;\nend P;\n' >"$dir/p.adb"
+  started=$(date +%s%N)
+  run_orvik "$dir" PATH="$dir/bin:$e2e_path" ORVIK_SOURCE=p.adb "$@" -- timeout -k 1 10 "$orvik"
+  elapsed=$((($(date +%s%N) - started) / 1000000))
+}
+
+begin_case '200 builds at once: 200 whole entries at the central host, each with its outcome'
+rm -rf "$log" "$incident"
+mark_central
+prepare_runs
+start_runs "$orvik"
+ended=$(date +%s%N)
+wait_for_new $runs || fail "only $(($(wc -l <"$central_file") - mark)) of $runs entries arrived"
+printf '  %d entries sent, all at the central host %d ms after the builds ended\n' "$runs" \
+  $((($(date +%s%N) - ended) / 1000000))
+sleep 0.5 # nothing more may come
+arrived_since >"$case_dir/arrived" || fail 'a line at the central host lacks the lab prefix'
+printf '  %d lines arrived\n' "$(grep -c . "$case_dir/arrived")"
+check_runs
+expected_entries >"$case_dir/expected-entries"
+grep -Evc "^$stamp" "$case_dir/arrived" >"$case_dir/unstamped"
+[ "$(cat "$case_dir/unstamped")" = 0 ] || fail "$(cat "$case_dir/unstamped") entries do not begin with an offset and a date"
+sed -E "s/^$stamp//" "$case_dir/arrived" | LC_ALL=C sort >"$case_dir/entries"
+if ! cmp -s "$case_dir/expected-entries" "$case_dir/entries"; then
+  fail "the central file is not $runs whole entries (- expected, + arrived):"
+  diff "$case_dir/expected-entries" "$case_dir/entries" | head -n 20 >&2
+fi
+[ ! -e "$log" ] || fail 'the log file was opened'
+[ ! -e "$incident" ] || fail "an incident was filed: $(head -n 3 "$incident")"
+end_case
+
+begin_case 'refusal texts arrive as one record per line, control bytes escaped'
+rm -rf "$log" "$incident"
+mark_central
+run_orvik "$case_dir" -- "$orvik"
+expect_status 1
+run_orvik "$case_dir" ORVIK_SOURCE=$'no\nwhere/p.adb' -- "$orvik"
+expect_status 1
+run_orvik "$case_dir" ORVIK_SOURCE=p.txt -- "$orvik"
+expect_status 1
+wait_for_new 5 || fail "only $(($(wc -l <"$central_file") - mark)) of 5 refusal lines arrived"
+sleep 0.5
+arrived_since >"$case_dir/arrived" || fail 'a line at the central host lacks the lab prefix'
+expect_text 'refusal lines at the central host' "$(lines '*** ORVIK version 0.82-mobile' \
+  "*** Erreur d'invocation de ORVIK." "*** La variable d'environnement ORVIK_SOURCE n'est pas definie." \
+  'Erreur avec la commande cd no\nwhere' "*** Erreur : Le nom du fichier source 'p.txt' devrait se terminer par .adb")"$'\n' \
+  "$case_dir/arrived"
+[ ! -e "$log" ] || fail 'the log file was opened'
+[ ! -e "$incident" ] || fail "an incident was filed: $(head -n 3 "$incident")"
+end_case
+
+begin_case 'an incident: appended to the incident file and sent at err, kept apart from the entries'
+rm -rf "$log" "$incident"
+mark_central
+# A limit of one process for the user running orvik leaves it unable to start the shell. The
+# superuser is exempt from that limit, so it runs orvik as nobody, who must reach every file.
+# A sanitizer build's leak checker needs a thread of its own at exit, which the limit forbids too.
+chmod 755 "$e2e_root" "$case_dir"
+: >"$incident"
+chmod 666 "$incident" "$socket"
+printf 'procedure P is\nbegin\n   null;\nend P;\n' >"$case_dir/p.adb"
+limited=(/bin/bash -c 'ulimit -u 1 && exec "$0"' "$orvik")
+entry_uid=$(id -u)
+if [ "$entry_uid" -eq 0 ]; then
+  entry_uid=65534
+  limited=(setpriv --reuid=65534 --regid=65534 --clear-groups "${limited[@]}")
+fi
+run_orvik "$case_dir" ORVIK_SOURCE=p.adb ASAN_OPTIONS=detect_leaks=0 -- timeout -k 1 10 "${limited[@]}"
+expect_status 99
+argh='_ARGH_  :  cannot start /bin/sh: Resource temporarily unavailable'
+cp "$incident" "$case_dir/bigpb"
+expect_text 'incident file' "$(lines "$argh")"$'\n' "$case_dir/bigpb"
+wait_for_lines "$central_incidents" 1 || fail 'the incident did not arrive at the central host'
+wait_for_new 1 || fail 'the entry did not arrive at the central host'
+sleep 0.5
+sed -E "s/^$prefix//" "$central_incidents" >"$case_dir/incidents"
+expect_text 'incidents at the central host' "$(lines "$argh")"$'\n' "$case_dir/incidents"
+arrived_since | sed -E "s/^$stamp//" >"$case_dir/arrived"
+expect_text 'entries at the central host' \
+  "$(lines "Zinconnus#student#$entry_uid# compile $(cd "$case_dir" && pwd -P)/p.adb ($(stat -c %s "$case_dir/p.adb") bytes)  ..   *ERREUR* 99")"$'\n' \
+  "$case_dir/arrived"
+end_case
+
+begin_case 'an entry too long for one record: its actors cut after a whole name, one whole line arrives'
+rm -rf "$log" "$incident"
+mark_central
+mkdir "$case_dir/bin"
+printf '#!/bin/sh\nexit 0\n' >"$case_dir/bin/gnatmake"
+chmod +x "$case_dir/bin/gnatmake"
+{
+  for i in $(seq 1 2000); do echo 'with Ecran;'; done
+  printf 'procedure P is\nbegin\n   null;\nend P;\n'
+} >"$case_dir/p.adb"
+run_orvik "$case_dir" PATH="$case_dir/bin:$e2e_path" ORVIK_SOURCE=p.adb -- "$orvik"
+expect_status 0
+wait_for_new 1 || fail 'the entry did not arrive'
+sleep 0.5
+arrived_since >"$case_dir/arrived" || fail 'a line at the central host lacks the lab prefix'
+[ "$(grep -c . "$case_dir/arrived")" = 1 ] || fail "$(grep -c . "$case_dir/arrived") lines arrived, expected 1"
+head="Zinconnus#student#$(id -u)# compile $(cd "$case_dir" && pwd -P)/p.adb ($(stat -c %s "$case_dir/p.adb") bytes) "
+sed -E "s/^$stamp//" "$case_dir/arrived" >"$case_dir/entry"
+grep -qxE "$(printf '%s' "$head" | sed 's/[][\.*^$()+?{}|]/\\&/g')ecran(, ecran)* \.\.\. \.\.   \*OK\*" "$case_dir/entry" ||
+  fail "not a whole entry cut after an actor: [$(head -c 150 "$case_dir/entry")...$(tail -c 60 "$case_dir/entry")]"
+printf '  2000 actors: one record of %d bytes of text arrived\n' "$(head -n 1 "$case_dir/arrived" | wc -c)"
+end_case
+
+begin_case 'the central host down for a few seconds: the entries wait at the lab, none is lost'
+rm -rf "$log" "$incident"
+stop_central
+mark_central
+runs=40
+prepare_runs
+start_runs "$orvik"
+check_runs
+sleep 2
+[ "$(wc -l <"$central_file")" -eq "$mark" ] || fail 'entries arrived while the central host was down'
+started=$(date +%s%N)
+start_central local3 "$central_port"
+wait_for_new $runs || fail "only $(($(wc -l <"$central_file") - mark)) of $runs entries after the restart"
+sleep 0.5
+arrived_since >"$case_dir/arrived" || fail 'a line at the central host lacks the lab prefix'
+printf '  %d entries made while the central host was down, %d arrived %d ms after its restart\n' "$runs" \
+  "$(grep -c . "$case_dir/arrived")" $((($(date +%s%N) - started) / 1000000 - 500))
+expected_entries >"$case_dir/expected-entries"
+sed -E "s/^$stamp//" "$case_dir/arrived" | LC_ALL=C sort >"$case_dir/entries"
+if ! cmp -s "$case_dir/expected-entries" "$case_dir/entries"; then
+  fail "the entries that arrived are not the $runs expected (- expected, + arrived):"
+  diff "$case_dir/expected-entries" "$case_dir/entries" | head -n 20 >&2
+fi
+[ ! -e "$incident" ] || fail "an incident was filed: $(head -n 3 "$incident")"
+end_case
+
+begin_case 'a stalled lab daemon with its queue full: the build ends with its status, the entry is an incident'
+rm -rf "$log" "$incident"
+kill -STOP "$(lab_daemon_pid)"
+# Refusals fill the queue of the stopped daemon, three records each, until one is refused.
+fillers=0
+while [ ! -s "$incident" ] && [ "$fillers" -lt 20 ]; do
+  run_orvik "$case_dir" -- "$orvik"
+  fillers=$((fillers + 1))
+done
+[ -s "$incident" ] || fail "the queue never filled after $fillers refusals"
+rm -f "$incident"
+one_build "$case_dir/build" 3
+printf '  queue full after %d refusals; a build then ended in %d ms\n' "$fillers" "$elapsed"
+expect_status 3
+capture expected send_failed 'Resource temporarily unavailable'
+cp "$incident" "$case_dir/bigpb" 2>/dev/null || fail "no incident file at $incident"
+expect_text 'incident file' "$expected" "$case_dir/bigpb"
+# Once the daemon runs again, the queued records go on, and the dropped entry is not among them.
+mark_central
+kill -CONT "$(lab_daemon_pid)"
+rm -f "$incident"
+one_build "$case_dir/after" 0
+expect_status 0
+after=$(cd "$case_dir/after" && pwd -P)/p.adb
+dropped=$(cd "$case_dir/build" && pwd -P)/p.adb
+for i in $(seq 1 100); do
+  grep -qF "compile $after (" "$central_file" && break
+  sleep 0.1
+done
+grep -F "compile $after (" "$central_file" | grep -q ' ecran ..   \*OK\*$' ||
+  fail 'the entry of the build after the stall did not arrive'
+! grep -qF "compile $dropped (" "$central_file" || fail 'the dropped entry arrived'
+[ ! -e "$incident" ] || fail "an incident was filed after the stall: $(head -n 3 "$incident")"
+[ ! -e "$log" ] || fail 'the log file was opened'
+end_case
+
+begin_case 'the lab socket removed: the build ends with its status at once, the entry is an incident'
+rm -rf "$log" "$incident"
+rm -f "$socket"
+one_build "$case_dir" 4
+printf '  with no socket, a build ended in %d ms\n' "$elapsed"
+expect_status 4
+capture expected send_failed 'No such file or directory'
+cp "$incident" "$case_dir/bigpb" 2>/dev/null || fail "no incident file at $incident"
+expect_text 'incident file' "$expected" "$case_dir/bigpb"
+[ ! -e "$log" ] || fail 'the log file was opened'
+end_case
+
+finish_tests
