@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     report::parse_line(line, items);
     const char* previous = line.data();
     for (report::log_entry e : items.entries) {
-      for (const std::string_view f :
-           {e.time_offset, e.date_stamp, e.group, e.login, e.uid, e.directory, e.source, e.size, e.actors, e.status}) {
+      for (const std::string_view f : {e.time_offset, e.date_stamp, e.group, e.login, e.uid, e.directory, e.source,
+                                       e.size, e.actors, e.status, e.host}) {
         if (!inside(line, f) && f != "0") fail("field outside its line");
       }
       if (e.time_offset.data() < previous) fail("entries overlap or are out of order");

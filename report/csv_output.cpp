@@ -11,7 +11,8 @@
 namespace report {
 namespace {
 
-constexpr std::string_view k_builds_header = "time_offset,date,group,login,uid,directory,source,size,actors,status";
+constexpr std::string_view k_builds_header =
+    "time_offset,date,group,login,uid,directory,source,size,actors,status,host";
 
 // One field of a row and whether it is numeric.
 struct field {
@@ -24,6 +25,27 @@ void append_row(std::string& out, std::initializer_list<field> fields) {
   for (const field& f : fields) {
     if (!first) out += ',';
     first = false;
+    append_csv_field(out, f.text, f.numeric);
+  }
+  out += "\r\n";
+}
+
+std::string rate(double value) {
+  if (value < 0) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+// A row of students.csv, exercises.csv, groups.csv or hosts.csv: the name, the outcome counts
+// (as `header` names them), then `more`.
+void append_counts_row(std::string& out, std::string_view name, const outcome_counts& c,
+                       std::initializer_list<field> more) {
+  append_csv_field(out, name, false);
+  for (const long long n : {c.builds, c.successes, c.failures, c.unknown}) out += ',' + std::to_string(n);
+  out += ',' + rate(success_rate(c));
+  for (const field& f : more) {
+    out += ',';
     append_csv_field(out, f.text, f.numeric);
   }
   out += "\r\n";
@@ -45,13 +67,6 @@ std::string write_file(const std::string& path, const std::string& content) {
 
 std::string header(std::string_view first) {
   return std::string(first) + ",builds,successes,failures,unknown,success_rate";
-}
-
-std::string rate(double value) {
-  if (value < 0) return "";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
 }
 
 }  // namespace
@@ -102,7 +117,8 @@ void write_build_row(builds_csv& csv, const log_entry& e) {
                        {e.source},
                        {e.size, true},
                        {csv.actors},
-                       {e.status, true}});
+                       {e.status, true},
+                       {e.host}});
   std::fwrite(csv.row.data(), 1, csv.row.size(), csv.file);
 }
 
@@ -123,19 +139,14 @@ std::string write_tally_csvs(const tally& t, const std::string& dir) {
   for (std::size_t i = 0; i < t.students.size(); ++i) {
     const student_stats& s = t.students[i];
     const stuck_student& stuck = stuck_by_student[i];
-    append_row(out, {{s.login},
-                     {std::to_string(s.counts.builds), true},
-                     {std::to_string(s.counts.successes), true},
-                     {std::to_string(s.counts.failures), true},
-                     {std::to_string(s.counts.unknown), true},
-                     {rate(success_rate(s.counts)), true},
-                     {s.uid, true},
-                     {s.group},
-                     {std::to_string(s.exercises), true},
-                     {std::to_string(stuck.failures), true},
-                     {stuck.failures > 0 ? std::string_view(t.exercises[stuck.exercise].name) : ""},
-                     {s.first_day < 0 ? "" : day_text(s.first_day), true},
-                     {s.last_day < 0 ? "" : day_text(s.last_day), true}});
+    append_counts_row(out, s.login, s.counts,
+                      {{s.uid, true},
+                       {s.group},
+                       {std::to_string(s.exercises), true},
+                       {std::to_string(stuck.failures), true},
+                       {stuck.failures > 0 ? std::string_view(t.exercises[stuck.exercise].name) : ""},
+                       {s.first_day < 0 ? "" : day_text(s.first_day), true},
+                       {s.last_day < 0 ? "" : day_text(s.last_day), true}});
   }
   std::string error = write_file(dir + "/students.csv", out);
   if (!error.empty()) return error;
@@ -143,13 +154,7 @@ std::string write_tally_csvs(const tally& t, const std::string& dir) {
   out = header("exercise") + ",students\r\n";
   for (const std::uint32_t i : exercises_by_failures(t)) {
     const exercise_stats& e = t.exercises[i];
-    append_row(out, {{e.name},
-                     {std::to_string(e.counts.builds), true},
-                     {std::to_string(e.counts.successes), true},
-                     {std::to_string(e.counts.failures), true},
-                     {std::to_string(e.counts.unknown), true},
-                     {rate(success_rate(e.counts)), true},
-                     {std::to_string(e.students), true}});
+    append_counts_row(out, e.name, e.counts, {{std::to_string(e.students), true}});
   }
   error = write_file(dir + "/exercises.csv", out);
   if (!error.empty()) return error;
@@ -157,15 +162,17 @@ std::string write_tally_csvs(const tally& t, const std::string& dir) {
   out = header("group") + ",students\r\n";
   for (const std::uint32_t i : groups_by_name(t)) {
     const group_stats& g = t.groups[i];
-    append_row(out, {{g.name},
-                     {std::to_string(g.counts.builds), true},
-                     {std::to_string(g.counts.successes), true},
-                     {std::to_string(g.counts.failures), true},
-                     {std::to_string(g.counts.unknown), true},
-                     {rate(success_rate(g.counts)), true},
-                     {std::to_string(g.students), true}});
+    append_counts_row(out, g.name, g.counts, {{std::to_string(g.students), true}});
   }
   error = write_file(dir + "/groups.csv", out);
+  if (!error.empty()) return error;
+
+  out = header("host") + "\r\n";
+  for (const std::uint32_t i : hosts_by_builds(t)) {
+    const host_stats& h = t.hosts[i];
+    append_counts_row(out, h.name, h.counts, {});
+  }
+  error = write_file(dir + "/hosts.csv", out);
   if (!error.empty()) return error;
 
   out = "kind,count\r\n";

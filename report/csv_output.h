@@ -29,7 +29,7 @@ void write_build_row(builds_csv& csv, const log_entry& e);
 // Closes builds.csv; returns "" or the failure.
 std::string close_builds_csv(builds_csv& csv, const std::string& dir);
 
-// Writes students.csv, exercises.csv, groups.csv and skipped.csv in `dir`; returns "" or the failure.
+// Writes students.csv, exercises.csv, groups.csv, hosts.csv and skipped.csv in `dir`; returns "" or the failure.
 std::string write_tally_csvs(const tally& t, const std::string& dir);
 
 }  // namespace report

@@ -24,22 +24,39 @@ std::string iso_date(std::string_view stamp) {
   return std::string(stamp.substr(0, dashes)) + "T" + std::string(stamp.substr(dashes + 2));
 }
 
-std::vector<std::uint32_t> groups_by_name(const tally& t) {
-  std::vector<std::uint32_t> order(t.groups.size());
+namespace {
+
+// The numbers 0 to `count` - 1 in the order `before` gives.
+template <typename Before>
+std::vector<std::uint32_t> sorted_numbers(std::size_t count, Before before) {
+  std::vector<std::uint32_t> order(count);
   for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](auto a, auto b) { return t.groups[a].name < t.groups[b].name; });
+  std::sort(order.begin(), order.end(), before);
   return order;
 }
 
+}  // namespace
+
+std::vector<std::uint32_t> groups_by_name(const tally& t) {
+  return sorted_numbers(t.groups.size(), [&](auto a, auto b) { return t.groups[a].name < t.groups[b].name; });
+}
+
+std::vector<std::uint32_t> hosts_by_builds(const tally& t) {
+  return sorted_numbers(t.hosts.size(), [&](auto a, auto b) {
+    const host_stats &x = t.hosts[a], &y = t.hosts[b];
+    if (x.counts.builds != y.counts.builds) return x.counts.builds > y.counts.builds;
+    return x.name < y.name;
+  });
+}
+
+bool has_hosts(const tally& t) { return t.hosts.size() > 1 || (t.hosts.size() == 1 && !t.hosts[0].name.empty()); }
+
 std::vector<std::uint32_t> exercises_by_failures(const tally& t) {
-  std::vector<std::uint32_t> order(t.exercises.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](auto a, auto b) {
+  return sorted_numbers(t.exercises.size(), [&](auto a, auto b) {
     const exercise_stats &x = t.exercises[a], &y = t.exercises[b];
     if (x.counts.failures != y.counts.failures) return x.counts.failures > y.counts.failures;
     return x.name < y.name;
   });
-  return order;
 }
 
 std::vector<std::pair<std::string, long long>> libraries_by_use(const tally& t) {

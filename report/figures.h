@@ -22,6 +22,12 @@ std::string iso_date(std::string_view stamp);
 // Indexes of the groups, by name.
 std::vector<std::uint32_t> groups_by_name(const tally& t);
 
+// Indexes of the hosts, most builds first, then by name.
+std::vector<std::uint32_t> hosts_by_builds(const tally& t);
+
+// Whether an entry came through syslog, so that the outputs show the lab machines.
+bool has_hosts(const tally& t);
+
 // Indexes of the exercises, most failures first, then by name.
 std::vector<std::uint32_t> exercises_by_failures(const tally& t);
 

@@ -137,6 +137,27 @@ std::string render_html(const tally& t, const std::string& sources) {
   }
   out += "</tbody></table></section>\n";
 
+  // Lab machines, when entries came through syslog.
+  if (has_hosts(t)) {
+    std::vector<bar> host_bars;
+    for (const std::uint32_t i : hosts_by_builds(t)) {
+      host_bars.push_back(
+          {t.hosts[i].name.empty() ? "(plain log)" : t.hosts[i].name, outcome_values(t.hosts[i].counts)});
+    }
+    out += "<section><h2>Lab machines</h2>\n";
+    out += row_chart(outcome_spec("chart-hosts", "Builds per lab machine, by outcome", "builds", "lab machine"),
+                     host_bars, 0);
+    table_head(out, "hosts", {"lab machine", "builds", "OK", "failed", "unknown", "success"});
+    for (const std::uint32_t i : hosts_by_builds(t)) {
+      const host_stats& h = t.hosts[i];
+      out += "<tr>";
+      cell(out, h.name.empty() ? "(plain log)" : h.name, true);
+      counts_cells(out, h.counts);
+      out += "</tr>\n";
+    }
+    out += "</tbody></table></section>\n";
+  }
+
   // Exercises.
   std::vector<bar> exercise_bars;
   std::vector<std::uint32_t> top_exercises;

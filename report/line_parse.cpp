@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "report/syslog_prefix.h"
+
 // A build entry, wherever it stands on a line:
 //   offset "#" stamp "#" group "#" login "#" uid "# compile " dir "/" source " (" size " bytes) " actors " .. "
 // then "  *OK*" or "  *ERREUR* " and digits, or nothing. Pieces of older logs are glued on one
@@ -290,6 +292,7 @@ std::string_view skip_label(skip_kind kind) {
     case skip_kind::refusal: return "refusal";
     case skip_kind::orphan_outcome: return "orphan outcome";
     case skip_kind::unrecognised: return "unrecognised";
+    case skip_kind::other_program: return "other program";
   }
   return "unrecognised";
 }
@@ -311,11 +314,21 @@ long long stamp_day(std::string_view stamp) {
 void parse_line(std::string_view line, line_items& out) {
   out.entries.clear();
   out.skipped = {};
-  if (line.empty()) {
+  std::size_t lo = 0;  // end of the last piece given a kind
+  std::string_view host;
+  syslog_prefix prefix;
+  if (read_syslog_prefix(line, prefix)) {
+    if (!prefix.from_orvik) {
+      ++out.skipped[static_cast<int>(skip_kind::other_program)];
+      return;
+    }
+    host = prefix.host;
+    lo = prefix.text;
+  }
+  if (lo == line.size()) {
     ++out.skipped[static_cast<int>(skip_kind::unrecognised)];
     return;
   }
-  std::size_t lo = 0;  // end of the last piece given a kind
   std::size_t anchor = std::string_view::npos;
   bool at_piece_start = true;
   while (true) {
@@ -339,7 +352,14 @@ void parse_line(std::string_view line, line_items& out) {
       }
       e.uid = line.substr(uid, anchor - uid);
     }
-    classify_gap(line.substr(lo, start - lo), out.skipped);
+    std::string_view gap = line.substr(lo, start - lo);
+    // A syslog line glued after a torn piece: the entry is the text of that line's record.
+    if (!gap.empty()) {
+      const std::size_t glued = trailing_orvik_prefix(gap, host);
+      if (glued != std::string_view::npos) gap = gap.substr(0, glued);
+    }
+    classify_gap(gap, out.skipped);
+    e.host = host;
     // An outcome belongs to the first half it directly follows.
     const std::size_t outcome_end = match_outcome(line, end, e.status, e.ok);
     e.has_outcome = outcome_end > end;

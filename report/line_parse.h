@@ -21,14 +21,15 @@ struct log_entry {
   std::string_view actors;     // the names joined by ", ", as logged
   std::string_view status;     // "0" for *OK*, the status after *ERREUR*, empty when the outcome is unknown
   bool has_outcome = false;
-  bool ok = false;  // the outcome is *OK*
+  bool ok = false;        // the outcome is *OK*
+  std::string_view host;  // the machine named by the syslog line that carried the entry; empty in a plain log
 };
 
-// Why a piece of a line gave no entry.
-enum class skip_kind { refusal, orphan_outcome, unrecognised };
-inline constexpr int k_skip_kinds = 3;
+// Why a piece of a line gave no entry; `other_program` is a syslog line whose tag is not orvik's.
+enum class skip_kind { refusal, orphan_outcome, unrecognised, other_program };
+inline constexpr int k_skip_kinds = 4;
 
-// Label of `kind` in every output: "refusal", "orphan outcome", "unrecognised".
+// Label of `kind` in every output: "refusal", "orphan outcome", "unrecognised", "other program".
 std::string_view skip_label(skip_kind kind);
 
 // What one line holds: its entries in order, and the count of each kind of piece skipped.
@@ -38,7 +39,8 @@ struct line_items {
 };
 
 // Finds every entry, outcome and refusal text in `line` (without its line end) and
-// fills `out`, whose vector keeps its capacity from line to line.
+// fills `out`, whose vector keeps its capacity from line to line. A line a syslog daemon wrote
+// (see syslog_prefix.h) is read from its text on, its entries taking the host it names.
 void parse_line(std::string_view line, line_items& out);
 
 // The stamp "Y-MM-DD--HH:MM:SS" as the number YYYYMMDD, or -1 when `stamp` has not that shape.

@@ -48,6 +48,18 @@ std::string render_summary(const tally& t) {
                g.counts.failures, g.counts.unknown, g.students, rate_text(success_rate(g.counts)).c_str());
   }
 
+  if (has_hosts(t)) {
+    out += "\nLab machine        builds      OK  failed unknown  success\n";
+    const std::vector<std::uint32_t> hosts = hosts_by_builds(t);
+    for (std::size_t n = 0; n < hosts.size() && n < k_top_rows; ++n) {
+      const host_stats& h = t.hosts[hosts[n]];
+      out += row("%-16s %8lld %7lld %7lld %7lld %8s\n", h.name.empty() ? "(plain log)" : shown(h.name).c_str(),
+                 h.counts.builds, h.counts.successes, h.counts.failures, h.counts.unknown,
+                 rate_text(success_rate(h.counts)).c_str());
+    }
+    if (hosts.size() > k_top_rows) out += row("and %zu more (hosts.csv, the page)\n", hosts.size() - k_top_rows);
+  }
+
   out += "\nExercises with most failures\n  failures  builds students  exercise\n";
   std::size_t listed = 0;
   for (const std::uint32_t i : exercises_by_failures(t)) {

@@ -178,10 +178,11 @@ std::string row_chart(const chart_spec& spec, const std::vector<bar>& bars, doub
       sum += b.values[s];
       if (b.values[s] <= 0) continue;
       rect(out, x, y + row * 0.15, w, row * 0.7, spec.colours[s],
-           b.label + ": " + number(b.values[s]) + spec.unit + (spec.series.size() > 1 ? " " + spec.series[s] : ""));
+           b.label + ": " + number(b.values[s]) + std::string(spec.unit) +
+               (spec.series.size() > 1 ? " " + spec.series[s] : ""));
       x += w;
     }
-    text(out, x + 6, y + row * 0.7, "value", number(sum) + spec.unit);
+    text(out, x + 6, y + row * 0.7, "value", number(sum) + std::string(spec.unit));
   }
   out += "<line x1=\"" + number(left) + "\" x2=\"" + number(left) + "\" y1=\"" + number(top) + "\" y2=\"" +
          number(axis_y) + "\" class=\"axis\"/>";
@@ -214,7 +215,7 @@ std::string heat_map(const chart_spec& spec, const std::vector<std::string>& row
       const double share = max == 0 ? 0 : static_cast<double>(value) / static_cast<double>(max);
       const std::string fill = "hsl(210,70%," + number(97 - 72 * share) + "%)";
       rect(out, x, y, cell_w - 1, cell_h - 1, fill,
-           rows[r] + " " + columns[c] + ": " + std::to_string(value) + spec.unit);
+           rows[r] + " " + columns[c] + ": " + std::to_string(value) + std::string(spec.unit));
       if (value > 0) {
         text(out, x + cell_w / 2, y + cell_h * 0.65, share > 0.5 ? "cell light" : "cell", std::to_string(value),
              "text-anchor=\"middle\"");

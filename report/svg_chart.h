@@ -24,7 +24,10 @@ struct chart_spec {
   std::string id;  // unique on the page
   std::string title, x_label, y_label;
   std::vector<std::string> series, colours;
-  std::string unit;  // after each value in the tooltips and labels, e.g. " builds" or " %"
+  // After each value in the tooltips and labels, e.g. " builds" or " %". A view of a literal: a
+  // short std::string made from one is written by immediate stores, whose bytes `strings` and so
+  // lintian's spelling check read as words cut short.
+  std::string_view unit;
 };
 
 // Vertical bars, stacked by series, one per label along the x axis, as inline SVG.

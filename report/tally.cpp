@@ -141,6 +141,13 @@ void tally_entry(tally& t, const log_entry& e) {
     if (t.group_students.insert(pair_key(group, student)).second) ++t.groups[group].students;
   }
 
+  if (t.cached_host == UINT32_MAX || t.hosts[t.cached_host].name != e.host) {
+    t.cached_host = find_or_add(t.host_index, t.hosts, e.host, added, [&] {
+      return host_stats{std::string(e.host), {}};
+    });
+  }
+  count(t.hosts[t.cached_host].counts, e);
+
   const long long day = e.day;
   if (day < 0) {
     ++t.undated;

@@ -28,7 +28,8 @@ struct text_hash {
       h ^= h >> 31;
     }
     std::uint64_t last = 0;
-    std::memcpy(&last, text.data() + i, text.size() - i);
+    // An empty view may have no data at all, which memcpy must not be given.
+    if (i < text.size()) std::memcpy(&last, text.data() + i, text.size() - i);
     h = (h ^ last) * 0x94d049bb133111ebULL;
     return static_cast<std::size_t>(h ^ (h >> 29));
   }
@@ -86,6 +87,12 @@ struct group_stats {
   long long students = 0;
 };
 
+// Builds by the lab machine that sent them through syslog.
+struct host_stats {
+  std::string name;  // empty for the entries of plain log lines
+  outcome_counts counts;
+};
+
 // A student's longest current run of failures on one exercise.
 struct stuck_student {
   std::uint32_t student = 0, exercise = 0;
@@ -101,6 +108,8 @@ struct tally {
   text_index exercise_index;
   std::vector<group_stats> groups;
   text_index group_index;
+  std::vector<host_stats> hosts;
+  text_index host_index;
   std::map<long long, outcome_counts> days;          // by YYYYMMDD
   std::array<std::array<long long, 24>, 7> hours{};  // [weekday, Monday first][hour]
   text_index actor_index;
@@ -117,6 +126,7 @@ struct tally {
   long long cached_day = -1;
   outcome_counts* cached_day_counts = nullptr;
   std::size_t cached_weekday = 0;
+  std::uint32_t cached_host = UINT32_MAX;  // the host of the latest entry: lines come in runs of one host
 };
 
 // The exercise of an entry: the last component of its directory, "/", its source name.

@@ -45,15 +45,19 @@ TEST(BuildsCsv, OneRowPerEntryInTheColumnsOfTheHeader) {
   for (const std::string line : {
            "5#2024-03-07--09:05:00#C#alice#1000# compile /home/a,b/td \"3\"/m.adb (12 bytes) ecran, tarvo ..   *OK*",
            "-6##Zinconnus#=cmd#0# compile /h/=x/+y.adb (-1 bytes)  .. ",
+           "Mar  7 09:05:01 lab-pc-12 orvik[3]: 7##C#bob#1001# compile /h/a.adb (1 bytes)  ..   *ERREUR* 2",
+           "Mar  7 09:05:01 =cmd,\"x\" orvik[3]: 8##C#bob#1001# compile /h/a.adb (1 bytes)  ..   *OK*",
        }) {
     report::parse_line(line, items);
     for (const report::log_entry& e : items.entries) report::write_build_row(csv, e);
   }
   ASSERT_EQ(report::close_builds_csv(csv, dir.path + "/out"), "");
   EXPECT_EQ(test_support::read_file(dir.path + "/out/builds.csv"),
-            "time_offset,date,group,login,uid,directory,source,size,actors,status\r\n"
-            "5,2024-03-07T09:05:00,C,alice,1000,\"/home/a,b/td \"\"3\"\"\",m.adb,12,ecran tarvo,0\r\n"
-            "-6,,Zinconnus,'=cmd,0,/h/=x,'+y.adb,-1,,\r\n");
+            "time_offset,date,group,login,uid,directory,source,size,actors,status,host\r\n"
+            "5,2024-03-07T09:05:00,C,alice,1000,\"/home/a,b/td \"\"3\"\"\",m.adb,12,ecran tarvo,0,\r\n"
+            "-6,,Zinconnus,'=cmd,0,/h/=x,'+y.adb,-1,,,\r\n"
+            "7,,C,bob,1001,/h,a.adb,1,,2,lab-pc-12\r\n"
+            "8,,C,bob,1001,/h,a.adb,1,,0,\"'=cmd,\"\"x\"\"\"\r\n");
 }
 
 TEST(BuildsCsv, UnwritableDirectoryIsNamed) {

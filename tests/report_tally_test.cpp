@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "report/figures.h"
+
 namespace {
 
 using report::line_items;
@@ -74,6 +76,32 @@ TEST(Tally, CountsByStudentExerciseGroupDayHourAndLibrary) {
   EXPECT_EQ(t.actors[report::index_find(t.actor_index, "tarvo")], 1);
   EXPECT_EQ(report::index_find(t.actor_index, "robot"), UINT32_MAX);
   EXPECT_DOUBLE_EQ(report::success_rate(t.total), 200.0 / 3);
+}
+
+TEST(Tally, BuildsAndOutcomesPerLabMachine) {
+  const std::string ok = "  *OK*", failed = "  *ERREUR* 1";
+  const auto from = [](const std::string& host, const std::string& line) {
+    return "Mar  7 09:05:01 " + host + " orvik[12]: " + line;
+  };
+  const tally plain = tally_lines({entry("ann", "td1/a.adb", ok)});
+  EXPECT_FALSE(report::has_hosts(plain));
+  // Hosts alternate from line to line, and a plain line comes between them.
+  const tally t = tally_lines({
+      from("pc1", entry("ann", "td1/a.adb", ok)),
+      from("pc2", entry("bob", "td1/a.adb", failed)),
+      from("pc1", entry("ann", "td1/a.adb", failed)),
+      entry("cy", "td1/a.adb", ok),
+      from("pc1", entry("cy", "td1/a.adb", "")),
+      from("pc2", entry("bob", "td1/a.adb", ok)),
+  });
+  ASSERT_TRUE(report::has_hosts(t));
+  std::string shown;
+  for (const std::uint32_t i : report::hosts_by_builds(t)) {
+    const report::host_stats& h = t.hosts[i];
+    shown += "[" + h.name + "] " + std::to_string(h.counts.builds) + " " + std::to_string(h.counts.successes) + " " +
+             std::to_string(h.counts.failures) + " " + std::to_string(h.counts.unknown) + "; ";
+  }
+  EXPECT_EQ(shown, "[pc1] 3 1 1 1; [pc2] 2 1 1 0; [] 1 1 0 0; ");
 }
 
 TEST(ExerciseOf, LastDirectoryComponentAndSource) {

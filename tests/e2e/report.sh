@@ -37,17 +37,17 @@ Students stuck: failures in a row on one exercise, to the end of the log
          2  bob (2002), C, td1/a.adb
          1  eve (2005), D, td2/b.adb
 
-Skipped:   1 refusal, 1 orphan outcome, 1 unrecognised; 0 entries left out by --since, --until or --group
+Skipped:   1 refusal, 1 orphan outcome, 1 unrecognised, 0 other program; 0 entries left out by --since, --until or --group
 SUMMARY
 )
 
-known_builds=$(printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,actors,status' \
-  '513680000,2024-03-04T09:10:00,C,ann,2001,/home/ann/td1,a.adb,100,ecran,0' \
-  '513683000,2024-03-04T10:00:00,C,bob,2002,/home/bob/td1,a.adb,90,ecran tarvo,1' \
-  '513785000,2024-03-05T14:20:00,C,bob,2002,/home/bob/td1,a.adb,91,ecran tarvo,1' \
-  '513786000,2024-03-05T14:36:40,D,cy,2003,/home/cy/td2,b.adb,50,,' \
-  '513786001,2024-03-05T14:36:41,D,dan,2004,/home/dan/td2,b.adb,51,tarvo,0' \
-  '5,,D,eve,2005,/home/eve/td2,b.adb,52,,2')
+known_builds=$(printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,actors,status,host' \
+  '513680000,2024-03-04T09:10:00,C,ann,2001,/home/ann/td1,a.adb,100,ecran,0,' \
+  '513683000,2024-03-04T10:00:00,C,bob,2002,/home/bob/td1,a.adb,90,ecran tarvo,1,' \
+  '513785000,2024-03-05T14:20:00,C,bob,2002,/home/bob/td1,a.adb,91,ecran tarvo,1,' \
+  '513786000,2024-03-05T14:36:40,D,cy,2003,/home/cy/td2,b.adb,50,,,' \
+  '513786001,2024-03-05T14:36:41,D,dan,2004,/home/dan/td2,b.adb,51,tarvo,0,' \
+  '5,,D,eve,2005,/home/eve/td2,b.adb,52,,2,')
 known_builds=${known_builds%$'\r'}
 
 report() { run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" "$@"; }
@@ -79,9 +79,55 @@ expect_text 'exercises.csv' "$expected" "$case_dir/csv/exercises.csv"
 capture expected printf '%s\r\n' 'group,builds,successes,failures,unknown,success_rate,students' \
   'C,3,1,2,0,33.3,2' 'D,3,1,1,1,50.0,3'
 expect_text 'groups.csv' "$expected" "$case_dir/csv/groups.csv"
-capture expected printf '%s\r\n' 'kind,count' 'refusal,1' 'orphan outcome,1' 'unrecognised,1' \
+capture expected printf '%s\r\n' 'host,builds,successes,failures,unknown,success_rate' ',6,2,3,1,40.0'
+expect_text 'hosts.csv' "$expected" "$case_dir/csv/hosts.csv"
+capture expected printf '%s\r\n' 'kind,count' 'refusal,1' 'orphan outcome,1' 'unrecognised,1' 'other program,0' \
   '"left out by --since, --until or --group",0'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
+end_case
+
+begin_case 'files of a central syslog host, in both formats, read with a plain log'
+# The known log's first three lines as lab-pc-1 sent them, in rsyslog's traditional format with
+# lines of other programs between them; the next three from lab-pc-2 in the high-precision format,
+# the empty record of a torn send among them; the rest a plain log.
+known_log "$case_dir/all"
+{
+  printf 'Mar  4 09:10:01 lab-pc-1 orvik[301]: %s\n' "$(sed -n 1p "$case_dir/all")"
+  printf 'Mar  4 09:10:02 lab-pc-1 CRON[77]: (root) CMD (command -v debian-sa1 > /dev/null)\n'
+  sed -n 2,3p "$case_dir/all" | sed 's/^/Mar  4 10:00:01 lab-pc-1 orvik[302]: /'
+  printf 'Mar  5 14:20:02 lab-pc-1 systemd[1]: Started session 4 of user ann.\n'
+} >"$case_dir/central.log"
+{
+  sed -n 4,5p "$case_dir/all" | sed 's/^/2024-03-05T14:36:42.000412+01:00 lab-pc-2 orvik[4011]: /'
+  printf '2024-03-05T14:36:43.1+01:00 lab-pc-2 orvik[4012]: \n'
+  sed -n 6p "$case_dir/all" | sed 's/^/2024-03-05T14:37:00.5+01:00 lab-pc-2 orvik[4013]: /'
+} | gzip -9n >"$case_dir/central-precise.log.gz"
+tail -n +7 "$case_dir/all" >"$case_dir/usage.log"
+report --csv csv --html page.html central.log central-precise.log.gz usage.log
+expect_status 0
+capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,actors,status,host' \
+  '513680000,2024-03-04T09:10:00,C,ann,2001,/home/ann/td1,a.adb,100,ecran,0,lab-pc-1' \
+  '513683000,2024-03-04T10:00:00,C,bob,2002,/home/bob/td1,a.adb,90,ecran tarvo,1,lab-pc-1' \
+  '513785000,2024-03-05T14:20:00,C,bob,2002,/home/bob/td1,a.adb,91,ecran tarvo,1,lab-pc-1' \
+  '513786000,2024-03-05T14:36:40,D,cy,2003,/home/cy/td2,b.adb,50,,,lab-pc-2' \
+  '513786001,2024-03-05T14:36:41,D,dan,2004,/home/dan/td2,b.adb,51,tarvo,0,lab-pc-2' \
+  '5,,D,eve,2005,/home/eve/td2,b.adb,52,,2,'
+expect_text 'builds.csv' "$expected" "$case_dir/csv/builds.csv"
+capture expected printf '%s\r\n' 'host,builds,successes,failures,unknown,success_rate' 'lab-pc-1,3,1,2,0,33.3' \
+  'lab-pc-2,2,1,0,1,100.0' ',1,0,1,0,0.0'
+expect_text 'hosts.csv' "$expected" "$case_dir/csv/hosts.csv"
+capture expected printf '%s\r\n' 'kind,count' 'refusal,1' 'orphan outcome,1' 'unrecognised,2' 'other program,2' \
+  '"left out by --since, --until or --group",0'
+expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
+capture expected lines 'Lab machine        builds      OK  failed unknown  success' \
+  'lab-pc-1                3       1       2       0   33.3 %' \
+  'lab-pc-2                2       1       0       1  100.0 %' \
+  '(plain log)             1       0       1       0    0.0 %'
+sed -n '/^Lab machine/,/^$/p' "$case_dir/out" | sed '/^$/d' >"$case_dir/machines"
+expect_text 'lab machines in the summary' "$expected" "$case_dir/machines"
+grep -q '^Skipped:   1 refusal, 1 orphan outcome, 2 unrecognised, 2 other program; ' "$case_dir/out" ||
+  fail "skipped: $(grep '^Skipped' "$case_dir/out")"
+grep -qF '<title>lab-pc-1: 2 builds failed</title>' "$case_dir/page.html" || fail 'no bar of lab-pc-1 in the page'
 end_case
 
 begin_case 'several logs in the order named: gzip, standard input, plain'
@@ -120,9 +166,9 @@ for name in ann bob cy dan eve 2001 2002 2003 2004 2005; do
     ! grep -qw -- "$name" "$case_dir/$f" || fail "$name is in $f: $(grep -- "$name" "$case_dir/$f" | head -n 2)"
   done
 done
-capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,actors,status' \
-  '513680000,2024-03-04T09:10:00,C,etudiant-1,,/home/etudiant-1/td1,a.adb,100,ecran,0' \
-  '513683000,2024-03-04T10:00:00,C,etudiant-2,,/home/etudiant-2/td1,a.adb,90,ecran tarvo,1'
+capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,actors,status,host' \
+  '513680000,2024-03-04T09:10:00,C,etudiant-1,,/home/etudiant-1/td1,a.adb,100,ecran,0,' \
+  '513683000,2024-03-04T10:00:00,C,etudiant-2,,/home/etudiant-2/td1,a.adb,90,ecran tarvo,1,'
 head -n 3 "$case_dir/csv/builds.csv" >"$case_dir/head"
 expect_text 'first rows of builds.csv' "$expected" "$case_dir/head"
 grep -q '^         2  etudiant-2, C, td1/a.adb$' "$case_dir/out" || fail 'the stuck student is not etudiant-2'
@@ -133,8 +179,8 @@ printf '%s\n' "1#2024-03-04--09:10:00#C#=cmd|' /C calc'!A0#2001# compile /home/x
   >"$case_dir/usage.log"
 report --csv csv --html page.html usage.log
 expect_status 0
-capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,actors,status' \
-  "1,2024-03-04T09:10:00,C,'=cmd|' /C calc'!A0,2001,\"/home/x/<script>document.title='owned'<\\/script>,\"\"q\"\"\",'@SUM(1+1).adb,1,<img/src=x/onerror=alert(1)>,1"
+capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,actors,status,host' \
+  "1,2024-03-04T09:10:00,C,'=cmd|' /C calc'!A0,2001,\"/home/x/<script>document.title='owned'<\\/script>,\"\"q\"\"\",'@SUM(1+1).adb,1,<img/src=x/onerror=alert(1)>,1,"
 expect_text 'builds.csv' "$expected" "$case_dir/csv/builds.csv"
 ! grep -q '<script\|<img' "$case_dir/page.html" || fail "markup from the log in the page: $(grep -o '<script.\{0,40\}\|<img.\{0,40\}' "$case_dir/page.html")"
 grep -qF 'script&gt;,&quot;q&quot;/@SUM(1+1).adb' "$case_dir/page.html" || fail 'the exercise is not shown as text'

@@ -2,7 +2,8 @@
 #
 # A "central" rsyslogd receives records over RELP on a free port of 127.0.0.1 and writes one
 # facility to files in rsyslog's traditional format (info to $central_file, err to
-# $central_incidents); a "lab" rsyslogd takes records on a local
+# $central_incidents), and info also in its high-precision format to $central_precise_file, which
+# the deployment example leaves out; a "lab" rsyslogd takes records on a local
 # socket, names itself with a host name of its own, and forwards the facility to the central one
 # over RELP through a disk-assisted queue. Their rules are the deployment examples of
 # doc/examples, with the test's host, port, file and facility put in, and a lab that tries the
@@ -22,6 +23,7 @@ mkdir -p "$syslog_root/central/work" "$syslog_root/lab/work"
 central_port=
 central_file=$syslog_root/central/usage.log
 central_incidents=$syslog_root/central/incidents.log
+central_precise_file=$syslog_root/central/usage-precise.log
 central_pid=
 lab_socket=
 lab_pid=
@@ -121,6 +123,7 @@ start_central() {
     printf 'global(workDirectory="%s")\n' "$syslog_root/central/work"
     from_example rsyslog-central.conf "s|port=\"2514\"|address=\"127.0.0.1\" port=\"$central_port\"|" \
       "s|\"/var/log/orvik/usage.log\"|\"$central_file\"|" "s|\"/var/log/orvik/incidents.log\"|\"$central_incidents\"|" \
+      "s|^local3\\.\\* stop|local3.=info action(type=\"omfile\" file=\"$central_precise_file\" template=\"RSYSLOG_FileFormat\")\\n&|" \
       "s|^local3\\.|$facility.|"
   } >"$syslog_root/central/rsyslog.conf"
   run_daemon central

@@ -59,8 +59,11 @@ size_p=$(stat -c %s "$case_dir/run1/p.adb")
   printf 'C,bob,%s,%s/td1,a.adb,%s,ecran,0\n' "$uid" "$dir" "$size_a"
   for i in $(seq 1 20); do printf 'C,eleve%d,%s,%s/run%d,p.adb,%s,ecran,1\n' "$i" "$uid" "$dir" "$i" "$size_p"; done
 } | sort >"$case_dir/expected-rows"
-# Every row: a time offset, an ISO date, then the fields checked against what each run was.
-tail -n +2 "$case_dir/csv/builds.csv" | tr -d '\r' >"$case_dir/rows"
+# Every row: a time offset, an ISO date, then the fields checked against what each run was, and
+# no host, as the log is a plain file.
+tail -n +2 "$case_dir/csv/builds.csv" | tr -d '\r' >"$case_dir/rows-with-host"
+grep -vq ',$' "$case_dir/rows-with-host" && fail "rows with a host: $(grep -v ',$' "$case_dir/rows-with-host" | head -n 3)"
+sed 's/,$//' "$case_dir/rows-with-host" >"$case_dir/rows"
 grep -Evq '^[0-9]+,[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2},' "$case_dir/rows" &&
   fail "rows without an offset and a date: $(grep -Ev '^[0-9]+,[0-9-]+T' "$case_dir/rows" | head -n 3)"
 # A concurrent build whose outcome did not follow its first half reads as unknown.
@@ -72,7 +75,7 @@ expect_text 'rows of builds.csv' "$expected" "$case_dir/actual-rows"
 head -n 3 "$case_dir/rows" | cut -d, -f4 | tr '\n' ' ' >"$case_dir/first"
 expect_text 'first logins' 'alice alice bob ' "$case_dir/first"
 grep -q ',$' <(head -n 3 "$case_dir/rows") && fail 'a sequential build has no outcome'
-capture expected printf '%s\r\n' 'kind,count' 'refusal,5' "orphan outcome,$unknown" 'unrecognised,0' \
+capture expected printf '%s\r\n' 'kind,count' 'refusal,5' "orphan outcome,$unknown" 'unrecognised,0' 'other program,0' \
   '"left out by --since, --until or --group",0'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
 grep -q "^Outcomes:  2 OK, $((21 - unknown)) failed, $unknown unknown; " "$case_dir/out" ||

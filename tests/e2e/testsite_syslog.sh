@@ -3,13 +3,15 @@
 # writes a file. 200 builds at once arrive as 200 whole entries with their own outcomes; refusal
 # texts arrive as records; nothing is lost while the central host is down; a stalled daemon or a
 # missing socket costs a build no more than its record, which becomes an incident, and the build
-# ends with its compiler's status. The log file is never opened.
+# ends with its compiler's status. The log file is never opened. orvik-report reads the central
+# files, in rsyslog's traditional and high-precision formats, back into the builds that were made,
+# each with the lab machine's name.
 source "$(dirname "$0")/lib.sh"
 
 use_testsite
 source "$(dirname "$0")/syslog_lib.sh"
 source "$(dirname "$0")/builds_lib.sh"
-: "${ORVIK_TESTSITE_SYSLOG_BIN:?}" "${ORVIK_TESTSITE_SYSLOG_SOCKET:?}"
+: "${ORVIK_TESTSITE_SYSLOG_BIN:?}" "${ORVIK_TESTSITE_SYSLOG_SOCKET:?}" "${ORVIK_REPORT_BIN:?}"
 orvik=$ORVIK_TESTSITE_SYSLOG_BIN
 socket=$ORVIK_TESTSITE_SYSLOG_SOCKET
 host=lab-pc-12
@@ -37,9 +39,25 @@ arrived_since() {
     END { exit bad }'
 }
 
-# wait_for_new COUNT [SECONDS]: waits until COUNT lines more than the mark have arrived.
+# wait_for_new COUNT [SECONDS]: waits until COUNT lines more than the mark have arrived, in both
+# central files.
 wait_for_new() {
-  wait_for_lines "$central_file" $((mark + $1)) "${2:-30}"
+  wait_for_lines "$central_file" $((mark + $1)) "${2:-30}" &&
+    wait_for_lines "$central_precise_file" $((mark + $1)) "${2:-30}"
+}
+
+# report_central NAME: orvik-report's builds.csv, hosts.csv and skipped.csv, in $case_dir/NAME, for
+# the lines of each central file written after the mark; fails when it does not end with status 0.
+report_central() {
+  local format
+  for format in traditional precise; do
+    local file=$central_file
+    [ "$format" = traditional ] || file=$central_precise_file
+    mkdir -p "$case_dir/$1"
+    tail -n +$((mark + 1)) "$file" >"$case_dir/$1/$format.log"
+    run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" --csv "$1/$format" "$1/$format.log"
+    [ "$status" = 0 ] || fail "orvik-report on the $format central file ended with $status: $(cat "$case_dir/err")"
+  done
 }
 
 # one_build DIR STATUS [NAME=VALUE...]: one build of DIR/p.adb with a gnatmake that ends with
@@ -80,6 +98,41 @@ if ! cmp -s "$case_dir/expected-entries" "$case_dir/entries"; then
 fi
 [ ! -e "$log" ] || fail 'the log file was opened'
 [ ! -e "$incident" ] || fail "an incident was filed: $(head -n 3 "$incident")"
+# orvik-report on the central files: one row per build with its fields and outcome and the lab
+# machine's name, nothing skipped.
+report_central report
+expected_entries | sed -E 's/  \*OK\*$/0/; s/  \*ERREUR\* ([0-9]+)$/\1/' |
+  sed -E 's/^([^#]*)#([^#]*)#([^#]*)# compile (.*)\/([^/]*) \(([0-9]+) bytes\) (.*) \.\. ([0-9]+)$/\1,\2,\3,\4,\5,\6,\7,\8,lab-pc-12/' |
+  LC_ALL=C sort >"$case_dir/expected-rows"
+capture expected printf '%s\r\n' 'kind,count' 'refusal,0' 'orphan outcome,0' 'unrecognised,0' 'other program,0' \
+  '"left out by --since, --until or --group",0'
+for format in traditional precise; do
+  tail -n +2 "$case_dir/report/$format/builds.csv" | tr -d '\r' | cut -d, -f3- | LC_ALL=C sort >"$case_dir/rows-$format"
+  if ! cmp -s "$case_dir/expected-rows" "$case_dir/rows-$format"; then
+    fail "builds.csv of the $format central file is not the $runs builds (- expected, + read):"
+    diff "$case_dir/expected-rows" "$case_dir/rows-$format" | head -n 10 >&2
+  fi
+  expect_text "skipped.csv of the $format central file" "$expected" "$case_dir/report/$format/skipped.csv"
+done
+printf '  orvik-report read %d rows with host lab-pc-12 from each central file\n' \
+  "$(grep -c ',lab-pc-12$' "$case_dir/rows-traditional")"
+end_case
+
+begin_case 'control bytes and UTF-8 reach orvik-report through the daemons as orvik escaped them'
+rm -rf "$log" "$incident"
+mark_central
+# rsyslog writes a control byte it receives as '#' and three octal digits, which would split a
+# field of the entry; orvik escapes its own first, so the daemons pass the text unchanged.
+weird=$'td\n3\xc3\xa9\x7f'
+one_build "$case_dir/$weird" 0 USER=$'al\tice\x1b]0;x'
+expect_status 0
+wait_for_new 1 || fail 'the entry did not arrive at the central host'
+report_central report
+expected="Zinconnus,al\\tice\\027]0;x,$(id -u),$(cd "$case_dir" && pwd -P)/td\\n3"$'\xc3\xa9'"\\127,p.adb,$(stat -c %s "$case_dir/$weird/p.adb"),ecran,0,lab-pc-12"
+for format in traditional precise; do
+  tail -n +2 "$case_dir/report/$format/builds.csv" | tr -d '\r' | cut -d, -f3- >"$case_dir/row-$format"
+  expect_text "the row read from the $format central file" "$expected"$'\n' "$case_dir/row-$format"
+done
 end_case
 
 begin_case 'refusal texts arrive as one record per line, control bytes escaped'
