@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
@@ -15,6 +16,9 @@ namespace {
 
 constexpr std::string_view k_builds_header =
     "time_offset,date,group,login,uid,directory,source,size,actors,status,host";
+// Rows are written to their file a megabyte at a time.
+constexpr std::size_t k_rows_at_once = 1 << 20;
+
 constexpr std::string_view k_faults_header =
     "time_offset,date,group,login,uid,directory,source,size,line,column,rule,host";
 
@@ -75,18 +79,34 @@ std::string header(std::string_view first) {
 
 }  // namespace
 
+// Bytes that make a field quoted (1), and the quote, which is also doubled (2).
+constexpr auto k_csv_special = [] {
+  std::array<unsigned char, 256> table{};
+  table[','] = table['\r'] = table['\n'] = 1;
+  table['"'] = 3;
+  return table;
+}();
+
 void append_csv_field(std::string& out, std::string_view field, bool numeric) {
   bool formula = false;
   if (!numeric && !field.empty()) {
     const char c = field[0];
     formula = c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
   }
-  const bool quoted = field.find_first_of(",\"\r\n") != std::string_view::npos;
+  // One pass finds whether the field needs quotes and holds a quote to double; most fields need
+  // neither and are appended whole.
+  unsigned char special = 0;
+  for (const char c : field) special |= k_csv_special[static_cast<unsigned char>(c)];
+  const bool quoted = (special & 1) != 0, doubled = (special & 2) != 0;
   if (quoted) out += '"';
   if (formula) out += '\'';
-  for (const char c : field) {
-    if (c == '"') out += '"';
-    out += c;
+  if (!doubled) {
+    out += field;
+  } else {
+    for (const char c : field) {
+      if (c == '"') out += '"';
+      out += c;
+    }
   }
   if (quoted) out += '"';
 }
@@ -108,33 +128,39 @@ void write_entry_row(entry_csvs& csv, const log_entry& e) {
   csv.date.assign(e.date_stamp);
   const std::size_t dashes = csv.date.find("--");
   if (dashes != std::string::npos) csv.date.replace(dashes, 2, "T");
+  const bool fault = e.kind == entry_kind::fault;
+  std::string& row = fault ? csv.faults_rows : csv.builds_rows;
   // Both files open with the run's record and the source.
-  csv.row.clear();
   for (const field& f : {field{e.time_offset, true}, field{csv.date}, field{e.group}, field{e.login},
                          field{e.uid, true}, field{e.directory}, field{e.source}, field{e.size, true}}) {
-    append_csv_field(csv.row, f.text, f.numeric);
-    csv.row += ',';
+    append_csv_field(row, f.text, f.numeric);
+    row += ',';
   }
-  if (e.kind == entry_kind::fault) {
+  if (fault) {
     const char rule[2] = {static_cast<char>('0' + e.rule), '\0'};
-    append_row(csv.row, {{e.fault_line, true}, {e.fault_column, true}, {rule, true}, {e.host}});
-    std::fwrite(csv.row.data(), 1, csv.row.size(), csv.faults);
-    return;
+    append_row(row, {{e.fault_line, true}, {e.fault_column, true}, {rule, true}, {e.host}});
+  } else {
+    // The actors column joins the names with single blanks instead of ", ".
+    csv.actors.clear();
+    for (std::size_t i = 0; i < e.actors.size(); ++i) {
+      if (e.actors[i] == ',' && i + 1 < e.actors.size() && e.actors[i + 1] == ' ') continue;
+      csv.actors += e.actors[i];
+    }
+    append_row(row, {{csv.actors}, {e.status, true}, {e.host}});
   }
-  // The actors column joins the names with single blanks instead of ", ".
-  csv.actors.clear();
-  for (std::size_t i = 0; i < e.actors.size(); ++i) {
-    if (e.actors[i] == ',' && i + 1 < e.actors.size() && e.actors[i + 1] == ' ') continue;
-    csv.actors += e.actors[i];
+  if (row.size() >= k_rows_at_once) {
+    std::fwrite(row.data(), 1, row.size(), fault ? csv.faults : csv.builds);
+    row.clear();
   }
-  append_row(csv.row, {{csv.actors}, {e.status, true}, {e.host}});
-  std::fwrite(csv.row.data(), 1, csv.row.size(), csv.builds);
 }
 
 std::string close_entry_csvs(entry_csvs& csv, const std::string& dir) {
   std::string error;
-  for (const auto& [file, name] : {std::pair{&csv.builds, "/builds.csv"}, std::pair{&csv.faults, "/faults.csv"}}) {
+  for (const auto& [file, rows, name] : {std::tuple{&csv.builds, &csv.builds_rows, "/builds.csv"},
+                                         std::tuple{&csv.faults, &csv.faults_rows, "/faults.csv"}}) {
     if (*file == nullptr) continue;
+    std::fwrite(rows->data(), 1, rows->size(), *file);
+    rows->clear();
     const bool failed = std::ferror(*file) != 0;
     const bool closed = std::fclose(*file) == 0;
     *file = nullptr;

@@ -18,7 +18,8 @@ void append_csv_field(std::string& out, std::string_view field, bool numeric);
 struct entry_csvs {
   std::FILE* builds = nullptr;
   std::FILE* faults = nullptr;
-  std::string row, actors, date;  // reused from row to row
+  std::string builds_rows, faults_rows;  // rows not yet written, a megabyte at a time
+  std::string actors, date;              // reused from row to row
 };
 
 // Creates `dir` when missing and opens `dir`/builds.csv and `dir`/faults.csv with their headers;

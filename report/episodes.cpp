@@ -24,7 +24,10 @@ bool add_attempt(attempt_list& list, std::string_view time_offset, bool failure)
     offset = offset * 10 + (c - '0');
   }
   if (negative) offset = -offset;
-  if (list.attempts.empty()) list.base = offset;
+  if (list.attempts.empty()) {
+    list.base = offset;
+    list.attempts.reserve(8);  // a student builds an exercise a few times: fewer growths
+  }
   const long long delta = offset - list.base;
   if (delta > k_max_delta || delta < -k_max_delta) return false;
   list.attempts.push_back(static_cast<std::int32_t>(delta * 2 + (failure ? 1 : 0)));
@@ -32,8 +35,11 @@ bool add_attempt(attempt_list& list, std::string_view time_offset, bool failure)
 }
 
 bool close_episodes(attempt_list& list, std::vector<long long>& fixes) {
-  std::stable_sort(list.attempts.begin(), list.attempts.end(),
-                   [](std::int32_t a, std::int32_t b) { return delta_of(a) < delta_of(b); });
+  // Most lists come in order already; stable_sort would take a buffer for each.
+  const auto earlier = [](std::int32_t a, std::int32_t b) { return delta_of(a) < delta_of(b); };
+  if (!std::is_sorted(list.attempts.begin(), list.attempts.end(), earlier)) {
+    std::stable_sort(list.attempts.begin(), list.attempts.end(), earlier);
+  }
   bool open = false;
   long long opened = 0;
   for (const std::int32_t stored : list.attempts) {

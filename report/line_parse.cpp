@@ -40,15 +40,16 @@ constexpr long long k_offset_epoch = 1195851500;
 constexpr long long k_earliest_zone = -12 * 3600 - 300;
 constexpr long long k_latest_zone = 14 * 3600 + 300;
 
-// `text` in `s` from `from` on, as std::string_view::find; the second byte is tested before the
-// rest is compared, because the first ('#' or a blank) is frequent in a line and the pair is not.
-std::size_t find_text(std::string_view s, std::string_view text, std::size_t from) {
-  while (from + text.size() <= s.size()) {
-    const void* hit = std::memchr(s.data() + from, text[0], s.size() - from - text.size() + 1);
+// `text` in `s` from `from` on, found through its byte at `key`, one that is rare in a log line
+// (the ')' of " bytes) ", the first '.' of " .. "), so that memchr stops at few false starts.
+std::size_t find_by(std::string_view s, std::string_view text, std::size_t key, std::size_t from) {
+  const std::size_t after = text.size() - key;  // bytes from the key byte to the end of `text`
+  for (std::size_t at = from + key; at + after <= s.size();) {
+    const void* hit = std::memchr(s.data() + at, text[key], s.size() - at - after + 1);
     if (hit == nullptr) return std::string_view::npos;
-    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
-    if (s[at + 1] == text[1] && std::memcmp(s.data() + at + 2, text.data() + 2, text.size() - 2) == 0) return at;
-    from = at + 1;
+    const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+    if (std::memcmp(s.data() + k - key, text.data(), text.size()) == 0) return k - key;
+    at = k + 1;
   }
   return std::string_view::npos;
 }
@@ -86,13 +87,12 @@ std::size_t digits_end(std::string_view s, std::size_t at) {
 std::size_t stamp_end(std::string_view s, std::size_t at) {
   const std::size_t p = digits_end(s, at);
   if (p == at || p - at > 9 || p + 16 > s.size()) return at;
-  // After the year, "-MM-DD--HH:MM:SS": 16 bytes at fixed places.
+  // After the year, "-MM-DD--HH:MM:SS": 16 bytes at fixed places, tested without a loop.
   const char* const c = s.data() + p;
-  if (c[0] != '-' || c[3] != '-' || c[6] != '-' || c[7] != '-' || c[10] != ':' || c[13] != ':') return at;
-  for (const int i : {1, 2, 4, 5, 8, 9, 11, 12, 14, 15}) {
-    if (!is_digit(c[i])) return at;
-  }
-  return p + 16;
+  const auto d = [c](int i) { return static_cast<unsigned char>(c[i] - '0') < 10; };
+  const bool shape = c[0] == '-' && d(1) && d(2) && c[3] == '-' && d(4) && d(5) && c[6] == '-' && c[7] == '-' && d(8) &&
+                     d(9) && c[10] == ':' && d(11) && d(12) && c[13] == ':' && d(14) && d(15);
+  return shape ? p + 16 : at;
 }
 
 long long number(std::string_view digits) {
@@ -243,8 +243,8 @@ enum class fit { none, stop, taken, preferred };
 template <typename Rest>
 bool match_sized(std::string_view line, std::size_t path, log_entry& e, Rest rest) {
   bool found = false;
-  for (std::size_t b = find_text(line, k_size_end, path); b != std::string_view::npos;
-       b = find_text(line, k_size_end, b + 1)) {
+  for (std::size_t b = find_by(line, k_size_end, 6, path); b != std::string_view::npos;
+       b = find_by(line, k_size_end, 6, b + 1)) {
     sized_path p;
     const int shape = path_before(line, path, b, p);
     if (shape == 2) break;
@@ -266,7 +266,7 @@ bool match_sized(std::string_view line, std::size_t path, log_entry& e, Rest res
 // preferred, as a path may hold " .. " too.
 bool match_build(std::string_view line, std::size_t anchor, log_entry& e, std::size_t& end) {
   return match_sized(line, anchor + k_anchor.size(), e, [&](std::size_t actors, bool found) {
-    const std::size_t half_end = find_text(line, k_half_end, actors);
+    const std::size_t half_end = find_by(line, k_half_end, 1, actors);
     if (half_end == std::string_view::npos) return fit::stop;
     if (!actors_shape(line.substr(actors, half_end - actors))) return fit::none;
     const bool fits = fits_after_half(line, half_end + k_half_end.size());
@@ -396,7 +396,9 @@ void parse_line(std::string_view line, line_items& out) {
   std::size_t lo = 0;  // end of the last piece given a kind
   std::string_view host;
   syslog_prefix prefix;
-  if (read_syslog_prefix(line, prefix)) {
+  // Only a month's initial or "YYYY-" can begin a syslog stamp; a plain entry begins with digits and '#'.
+  const char first = line.empty() ? '\0' : line[0];
+  if (((first >= 'A' && first <= 'S') || (line.size() > 20 && line[4] == '-')) && read_syslog_prefix(line, prefix)) {
     if (!prefix.from_orvik) {
       ++out.skipped[static_cast<int>(skip_kind::other_program)];
       return;
@@ -410,8 +412,13 @@ void parse_line(std::string_view line, line_items& out) {
   }
   std::size_t anchor = std::string_view::npos;
   bool at_piece_start = true;
+  std::size_t entries = 0;  // in `out`; an entry is filled in place, as it is large
   while (true) {
-    log_entry e;
+    if (out.entries.size() == entries)
+      out.entries.emplace_back();
+    else
+      out.entries.back() = log_entry{};
+    log_entry& e = out.entries.back();
     std::size_t start = 0, end = 0;
     bool found = false;
     // Most entries begin right where the previous piece ended.
@@ -437,17 +444,18 @@ void parse_line(std::string_view line, line_items& out) {
       const std::size_t glued = trailing_orvik_prefix(gap, host);
       if (glued != std::string_view::npos) gap = gap.substr(0, glued);
     }
-    classify_gap(gap, out.skipped);
+    if (!gap.empty()) classify_gap(gap, out.skipped);
     e.host = host;
     // An outcome belongs to the first half it directly follows.
     const std::size_t outcome_end = e.kind == entry_kind::build ? match_outcome(line, end, e.status, e.ok) : end;
     e.has_outcome = outcome_end > end;
-    out.entries.push_back(e);
+    ++entries;
     lo = outcome_end;
     anchor = std::string_view::npos;
     at_piece_start = true;
   }
-  classify_gap(line.substr(lo), out.skipped);
+  if (out.entries.size() > entries) out.entries.pop_back();
+  if (lo < line.size()) classify_gap(line.substr(lo), out.skipped);
 }
 
 }  // namespace report

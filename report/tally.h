@@ -133,7 +133,9 @@ struct tally {
   text_index actor_index;
   std::vector<long long> actors;  // builds naming each library, by its number in `actor_index`
   std::vector<pair_stats> pairs;
-  flat_counts pair_index;  // student << 32 | exercise -> number in `pairs`
+  flat_counts pair_index;                   // student << 32 | exercise -> number in `pairs`
+  text_index source_index;                  // the text from login to source (see tally_entry)
+  std::vector<std::uint32_t> source_pairs;  // by number in `source_index`: the number in `pairs`
   long long faults = 0;
   rule_counts rule_faults{}, rule_students{};  // fault lines, and the students who wrote them, by rule
   long long untimed = 0;                       // attempts left out of the time-to-fix: offsets that cannot be ordered
