@@ -73,5 +73,36 @@ for ((i = 0; i < ${#other_rows[@]}; i += 5)); do
   printf '%-30s %8s %8s %8s %10s\n' '  --csv --html' "${other_rows[i + 3]}" "${other_rows[i + 4]}" \
     "$(rate "${other_rows[i + 3]}")" "$(ratio "${other_rows[i + 3]}" "$wc")"
 done
+# Hostile one-line logs: each shape repeated to a line of 100 kB and of 1 MB (the longest line
+# read), 10 times the input; a time that grows 100 times would mean a parse quadratic in the line.
+# line_of FILE BYTES HEAD REPEATED TAIL: one line of HEAD, REPEATED up to BYTES, and TAIL.
+line_of() {
+  awk -v n="$2" -v head="$3" -v rep="$4" -v tail="$5" 'BEGIN {
+    s = head; while (length(s) + length(rep) + length(tail) < n) s = s rep; print s tail }' >"$1"
+}
+shapes=('anchors without a path||1##C#a#5# compile z|'
+  'sizes whose actors never fit|1##C#a#5# compile /h/x| (1 bytes) a b| .. '
+  'fault positions not at the end|1##C#a#5# regle 2 /h/x| (1 bytes) 3:4 b|'
+  'one library named over and over|1##C#a#5# compile /h/m.adb (9 bytes) ecran|, ecran| ..   *OK*')
+# best_ms COMMAND...: the best wall time of five runs in milliseconds, timed finer than /usr/bin/time.
+best_ms() {
+  local t best=
+  for _ in 1 2 3 4 5; do
+    t=$(date +%s%N)
+    "$@" >/dev/null
+    t=$(($(date +%s%N) - t))
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+  done
+  awk -v n="$best" 'BEGIN { printf "%.1f", n / 1e6 }'
+}
+printf '%-36s %10s %10s %8s\n' 'one-line log' '100 kB ms' '1 MB ms' 'ratio'
+for shape in "${shapes[@]}"; do
+  IFS='|' read -r label head rep tail <<<"$shape"
+  line_of "$work/short.log" 100000 "$head" "$rep" "$tail"
+  line_of "$work/long.log" 1000000 "$head" "$rep" "$tail"
+  short=$(best_ms "$report" "$work/short.log")
+  long=$(best_ms "$report" "$work/long.log")
+  printf '%-36s %10s %10s %8s\n' "$label" "$short" "$long" "$(ratio "$long" "$short")"
+done
 printf 'peak memory: %s KiB on %d entries, %s KiB on %d entries\n' \
   "$(peak_kib "$report" "$work/usage.log")" "$entries" "$(peak_kib "$report" "$work/small.log")" $((entries / 10))

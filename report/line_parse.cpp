@@ -143,9 +143,14 @@ std::size_t offset_start(std::string_view line, std::size_t lo, std::size_t end,
 }
 
 // The run record that ends with the '#' at `uid_hash`, beginning no earlier than `lo`: the first
-// "digits#stamp#group#" from `lo` on, so that a login holding '#' stays whole.
-bool match_record(std::string_view line, std::size_t lo, std::size_t uid_hash, log_entry& e, std::size_t& start) {
-  for (std::size_t h0 = line.find('#', lo); h0 < uid_hash; h0 = line.find('#', h0 + 1)) {
+// "digits#stamp#group#" from `lo` on, so that a login holding '#' stays whole. No anchor may stand
+// between its group and `uid_hash`, so when `previous` is the anchor before, the record's first '#'
+// comes at most a stamp's length (26 bytes) before it: the search starts there, and each stretch
+// between anchors is read a bounded number of times.
+bool match_record(std::string_view line, std::size_t lo, std::size_t previous, std::size_t uid_hash, log_entry& e,
+                  std::size_t& start) {
+  const std::size_t from = previous == std::string_view::npos || previous < lo + 32 ? lo : previous - 32;
+  for (std::size_t h0 = line.find('#', from); h0 < uid_hash; h0 = line.find('#', h0 + 1)) {
     if (h0 == lo || !is_digit(line[h0 - 1])) continue;
     std::size_t h1 = h0 + 1;
     if (line[h1] != '#') {
@@ -209,26 +214,70 @@ bool fits_after_half(std::string_view line, std::size_t at) {
   return c == ' ' || c == '-' || c == '*' || c == 'E' || is_digit(c);
 }
 
+// The first place at or after some position where a text stands, kept for the next search of
+// the same line. A piece is tried at each of its " bytes) " and each anchor in turn, at growing
+// positions, and without these a line of many of them would be read again for each.
+struct kept_search {
+  std::size_t from = std::string_view::npos;  // where the kept search began; npos: none kept
+  std::size_t at = 0;                         // what it found
+};
+
+// The result of `search`(`from`), which finds the first place at or after `from`, taken from
+// `kept` when that search began no later and found nothing before `from`.
+template <typename Search>
+std::size_t find_kept(kept_search& kept, std::size_t from, Search search) {
+  if (kept.from != std::string_view::npos && kept.from <= from &&
+      (kept.at == std::string_view::npos || kept.at >= from))
+    return kept.at;
+  kept = {from, search(from)};
+  return kept.at;
+}
+
+// The searches of one line.
+struct line_searches {
+  kept_search size_end, half_end, anchor;
+};
+
 // The source's path and size of an entry or fault line.
 struct sized_path {
   std::string_view directory, source, size;
 };
 
+// The paths tried for one piece: their last '/' so far, found a stretch at a time.
+struct slash_scan {
+  std::size_t scanned = 0;                    // the end of the stretch read
+  std::size_t last = std::string_view::npos;  // the last '/' before it
+};
+
 // What ends at the " bytes) " at `b` when the path begins at `path`: 0 a path with a '/' and a
 // size, in `out`; 1 nothing that fits, try the next " bytes) "; 2 a path holding an anchor, so
 // that a torn piece would swallow the next one, and no later " bytes) " can fit either.
-int path_before(std::string_view line, std::size_t path, std::size_t b, sized_path& out) {
+int path_before(std::string_view line, std::size_t path, std::size_t b, line_searches& searches, slash_scan& slash,
+                sized_path& out) {
   std::size_t size = b;
   while (size > path && is_digit(line[size - 1])) --size;
   if (size == b) return 1;
   if (size > path && line[size - 1] == '-') --size;
   if (size < path + 3 || line.substr(size - 2, 2) != " (") return 1;
   const std::size_t path_end = size - 2;
-  if (find_anchor(line.substr(0, path_end), path) != std::string_view::npos) return 2;
-  const std::string_view whole = line.substr(path, path_end - path);
-  const std::size_t slash = whole.rfind('/');
-  if (slash == std::string_view::npos) return 1;
-  out = {whole.substr(0, slash), whole.substr(slash + 1), line.substr(size, b - size)};
+  // Anchors do not overlap, so the first one after `path` is the only one that may lie inside.
+  const std::size_t anchor =
+      find_kept(searches.anchor, path, [&](std::size_t from) { return find_anchor(line, from); });
+  if (anchor != std::string_view::npos &&
+      anchor + (line[anchor + 2] == 'r' ? k_fault_anchor.size() : k_anchor.size()) <= path_end) {
+    return 2;
+  }
+  // Paths tried one after the other only grow: the stretch added is read for a '/'.
+  for (std::size_t at = path_end; at > slash.scanned; --at) {
+    if (line[at - 1] == '/') {
+      slash.last = at - 1;
+      break;
+    }
+  }
+  slash.scanned = path_end;
+  if (slash.last == std::string_view::npos) return 1;
+  out = {line.substr(path, slash.last - path), line.substr(slash.last + 1, path_end - slash.last - 1),
+         line.substr(size, b - size)};
   return 0;
 }
 
@@ -241,12 +290,15 @@ enum class fit { none, stop, taken, preferred };
 // found already) fills the piece's own fields of `e` and says how it fits; a fit already found is
 // only replaced by a preferred one. The source's path and size go to `e` with the fit kept.
 template <typename Rest>
-bool match_sized(std::string_view line, std::size_t path, log_entry& e, Rest rest) {
+bool match_sized(std::string_view line, std::size_t path, line_searches& searches, log_entry& e, Rest rest) {
   bool found = false;
-  for (std::size_t b = find_by(line, k_size_end, 6, path); b != std::string_view::npos;
-       b = find_by(line, k_size_end, 6, b + 1)) {
+  slash_scan slash{path, std::string_view::npos};
+  const auto next_size_end = [&](std::size_t from) {
+    return find_kept(searches.size_end, from, [&](std::size_t at) { return find_by(line, k_size_end, 6, at); });
+  };
+  for (std::size_t b = next_size_end(path); b != std::string_view::npos; b = next_size_end(b + 1)) {
     sized_path p;
-    const int shape = path_before(line, path, b, p);
+    const int shape = path_before(line, path, b, searches, slash, p);
     if (shape == 2) break;
     if (shape == 1) continue;
     const fit f = rest(b + k_size_end.size(), found);
@@ -264,9 +316,10 @@ bool match_sized(std::string_view line, std::size_t path, log_entry& e, Rest res
 // The part of the entry after the anchor at `anchor`, up to and including " .. "; the actors may
 // hold no blank but after a comma, and the " .. " followed by what may follow a first half is
 // preferred, as a path may hold " .. " too.
-bool match_build(std::string_view line, std::size_t anchor, log_entry& e, std::size_t& end) {
-  return match_sized(line, anchor + k_anchor.size(), e, [&](std::size_t actors, bool found) {
-    const std::size_t half_end = find_by(line, k_half_end, 1, actors);
+bool match_build(std::string_view line, std::size_t anchor, line_searches& searches, log_entry& e, std::size_t& end) {
+  return match_sized(line, anchor + k_anchor.size(), searches, e, [&](std::size_t actors, bool found) {
+    const std::size_t half_end =
+        find_kept(searches.half_end, actors, [&](std::size_t from) { return find_by(line, k_half_end, 1, from); });
     if (half_end == std::string_view::npos) return fit::stop;
     if (!actors_shape(line.substr(actors, half_end - actors))) return fit::none;
     const bool fits = fits_after_half(line, half_end + k_half_end.size());
@@ -280,10 +333,10 @@ bool match_build(std::string_view line, std::size_t anchor, log_entry& e, std::s
 // The part of a fault line after the anchor at `anchor`: the rule, the path, the size and the
 // position "line:column". orvik writes the line whole, so a position that ends the line is
 // preferred.
-bool match_fault(std::string_view line, std::size_t anchor, log_entry& e, std::size_t& end) {
+bool match_fault(std::string_view line, std::size_t anchor, line_searches& searches, log_entry& e, std::size_t& end) {
   const std::size_t rule = anchor + k_fault_anchor.size();
   if (rule + 1 >= line.size() || line[rule] < '1' || line[rule] > '7' || line[rule + 1] != ' ') return false;
-  return match_sized(line, rule + 2, e, [&](std::size_t row, bool found) {
+  return match_sized(line, rule + 2, searches, e, [&](std::size_t row, bool found) {
     const std::size_t colon = digits_end(line, row);
     if (colon == row || colon == line.size() || line[colon] != ':') return fit::none;
     const std::size_t column_end = digits_end(line, colon + 1);
@@ -300,8 +353,9 @@ bool match_fault(std::string_view line, std::size_t anchor, log_entry& e, std::s
 }
 
 // The rest of the piece whose anchor is at `anchor`.
-bool match_piece(std::string_view line, std::size_t anchor, log_entry& e, std::size_t& end) {
-  return line[anchor + 2] == 'r' ? match_fault(line, anchor, e, end) : match_build(line, anchor, e, end);
+bool match_piece(std::string_view line, std::size_t anchor, line_searches& searches, log_entry& e, std::size_t& end) {
+  return line[anchor + 2] == 'r' ? match_fault(line, anchor, searches, e, end)
+                                 : match_build(line, anchor, searches, e, end);
 }
 
 // The outcome that begins at `at`, if any; returns its end, or `at`.
@@ -413,7 +467,8 @@ void parse_line(std::string_view line, line_items& out) {
   std::size_t anchor = std::string_view::npos;
   bool at_piece_start = true;
   std::size_t entries = 0;  // in `out`; an entry is filled in place, as it is large
-  while (true) {
+  line_searches searches;
+  while (lo < line.size()) {
     if (out.entries.size() == entries)
       out.entries.emplace_back();
     else
@@ -424,16 +479,17 @@ void parse_line(std::string_view line, line_items& out) {
     // Most entries begin right where the previous piece ended.
     if (at_piece_start && direct_record(line, lo, e, anchor)) {
       start = lo;
-      found = match_piece(line, anchor, e, end);
+      found = match_piece(line, anchor, searches, e, end);
     }
     at_piece_start = false;
     if (!found) {
+      const std::size_t previous = anchor;
       anchor = find_anchor(line, anchor == std::string_view::npos ? lo : anchor + 1);
       if (anchor == std::string_view::npos) break;
       std::size_t uid = anchor;
       while (uid > lo && is_digit(line[uid - 1])) --uid;
-      if (uid == anchor || uid == lo || line[uid - 1] != '#' || !match_record(line, lo, uid - 1, e, start) ||
-          !match_piece(line, anchor, e, end)) {
+      if (uid == anchor || uid == lo || line[uid - 1] != '#' || !match_record(line, lo, previous, uid - 1, e, start) ||
+          !match_piece(line, anchor, searches, e, end)) {
         continue;
       }
       e.uid = line.substr(uid, anchor - uid);

@@ -220,24 +220,23 @@ void tally_entry(tally& t, const log_entry& e) {
     if (hour < 24) ++t.hours[t.cached_weekday][static_cast<std::size_t>(hour)];
   }
 
-  // Each library once per entry, however often the entry names it.
+  // Each library once per entry, however often the entry names it: a library's mark holds the
+  // number of the last entry that counted it.
+  ++t.entry_number;
   std::string_view rest = e.actors;
   while (!rest.empty()) {
     const std::size_t comma = rest.find(", ");
     const std::string_view actor = rest.substr(0, comma);
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
     if (actor.empty()) continue;
-    bool again = false;
-    for (std::string_view before = e.actors.substr(0, static_cast<std::size_t>(actor.data() - e.actors.data()));
-         !before.empty();) {
-      const std::size_t c = before.find(", ");
-      if (before.substr(0, c) == actor) again = true;
-      before = c == std::string_view::npos ? std::string_view() : before.substr(c + 2);
-    }
-    if (again) continue;
     bool new_actor = false;
     const std::uint32_t n = index_add(t.actor_index, actor, new_actor);
-    if (new_actor) t.actors.push_back(0);
+    if (new_actor) {
+      t.actors.push_back(0);
+      t.actor_marks.push_back(0);
+    }
+    if (t.actor_marks[n] == t.entry_number) continue;
+    t.actor_marks[n] = t.entry_number;
     ++t.actors[n];
   }
 }

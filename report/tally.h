@@ -131,7 +131,9 @@ struct tally {
   std::map<long long, outcome_counts> days;          // by YYYYMMDD
   std::array<std::array<long long, 24>, 7> hours{};  // [weekday, Monday first][hour]
   text_index actor_index;
-  std::vector<long long> actors;  // builds naming each library, by its number in `actor_index`
+  std::vector<long long> actors;           // builds naming each library, by its number in `actor_index`
+  std::vector<std::uint64_t> actor_marks;  // by library: the number of the latest entry naming it
+  std::uint64_t entry_number = 0;
   std::vector<pair_stats> pairs;
   flat_counts pair_index;                   // student << 32 | exercise -> number in `pairs`
   text_index source_index;                  // the text from login to source (see tally_entry)

@@ -78,6 +78,18 @@ TEST(Tally, CountsByStudentExerciseGroupDayHourAndLibrary) {
   EXPECT_DOUBLE_EQ(report::success_rate(t.total), 200.0 / 3);
 }
 
+TEST(Tally, ALibraryNamedOverAndOverCountsOnceInTime) {
+  // An entry of 200,000 names, as a line of up to a megabyte may hold: each library once per entry,
+  // found in one pass over the names.
+  std::string names = "ecran";
+  for (int i = 0; i < 100000; ++i) names += ", tarvo, ecran";
+  const tally t = tally_lines({"1##C#a#5# compile /h/m.adb (9 bytes) " + names + " ..   *OK*",
+                               "2##C#a#5# compile /h/m.adb (9 bytes) tarvo, robot, tarvo ..   *OK*"});
+  EXPECT_EQ(t.actors[report::index_find(t.actor_index, "ecran")], 1);
+  EXPECT_EQ(t.actors[report::index_find(t.actor_index, "tarvo")], 2);
+  EXPECT_EQ(t.actors[report::index_find(t.actor_index, "robot")], 1);
+}
+
 TEST(Tally, BuildsAndOutcomesPerLabMachine) {
   const std::string ok = "  *OK*", failed = "  *ERREUR* 1";
   const auto from = [](const std::string& host, const std::string& line) {
