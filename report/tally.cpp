@@ -109,53 +109,30 @@ void tally_entry(tally& t, const log_entry& e) {
   const bool fault = e.kind == entry_kind::fault;
   if (!fault) count(t.total, e);
 
-  // One lookup finds the student and the exercise of most entries: that of the text from the login
-  // to the source, which an earlier entry mapped to its pair. As parsed, that text is one piece of
-  // the line: login '#' uid, "# compile " or "# regle N " (as long), directory '/' source.
-  // Anonymised fields are not, and are joined in `key`.
-  std::string_view source_key;
-  if (e.login.data() + e.login.size() + 1 == e.uid.data() && e.uid.data() + e.uid.size() + 10 == e.directory.data() &&
-      e.directory.data() + e.directory.size() + 1 == e.source.data()) {
-    source_key =
-        std::string_view(e.login.data(), static_cast<std::size_t>(e.source.data() - e.login.data()) + e.source.size());
-  } else {
-    t.key.assign(e.login);
-    t.key += '\0';
-    t.key += e.uid;
-    t.key += '\0';
-    t.key += e.directory;
-    t.key += '/';
-    t.key += e.source;
-    source_key = t.key;
-  }
+  t.key.assign(e.login);
+  t.key += '\0';
+  t.key += e.uid;
   bool added = false;
-  const std::uint32_t source = index_add(t.source_index, source_key, added);
-  if (added) {
-    t.key.assign(e.login);
-    t.key += '\0';
-    t.key += e.uid;
-    const std::uint32_t student = find_or_add(t.student_index, t.students, t.key, added, [&] {
-      return student_stats{std::string(e.login), std::string(e.uid), {}, {}, 0, -1, -1};
-    });
-    const std::string_view exercise_name = exercise_of(e.directory, e.source);
-    const std::uint32_t exercise = find_or_add(t.exercise_index, t.exercises, exercise_name, added, [&] {
-      return exercise_stats{std::string(exercise_name), {}, 0};
-    });
-    bool new_pair = false;
-    long long& number = flat_find(t.pair_index, pair_key(student, exercise), new_pair);
-    if (new_pair) {
-      number = static_cast<long long>(t.pairs.size());
-      t.pairs.push_back({student, exercise, 0, {}});
-      ++t.students[student].exercises;
-      ++t.exercises[exercise].students;
-    }
-    t.source_pairs.push_back(static_cast<std::uint32_t>(number));
-  }
-  pair_stats& pair = t.pairs[t.source_pairs[source]];
-  const std::uint32_t student = pair.student;
+  const std::uint32_t student = find_or_add(t.student_index, t.students, t.key, added, [&] {
+    return student_stats{std::string(e.login), std::string(e.uid), {}, {}, 0, -1, -1};
+  });
   student_stats& s = t.students[student];
-  exercise_stats& x = t.exercises[pair.exercise];
   if (s.group != e.group) s.group.assign(e.group);
+
+  const std::string_view exercise_name = exercise_of(e.directory, e.source);
+  const std::uint32_t exercise = find_or_add(t.exercise_index, t.exercises, exercise_name, added, [&] {
+    return exercise_stats{std::string(exercise_name), {}, 0};
+  });
+  exercise_stats& x = t.exercises[exercise];
+  bool new_pair = false;
+  long long& pair_number = flat_find(t.pair_index, pair_key(student, exercise), new_pair);
+  if (new_pair) {
+    pair_number = static_cast<long long>(t.pairs.size());
+    t.pairs.push_back({student, exercise, 0, {}});
+    ++s.exercises;
+    ++x.students;
+  }
+  pair_stats& pair = t.pairs[static_cast<std::size_t>(pair_number)];
   // Unknown outcomes are no attempt: they neither open nor close an episode.
   if ((fault || e.has_outcome) && !add_attempt(pair.attempts, e.time_offset, fault || !e.ok)) ++t.untimed;
 

@@ -135,9 +135,7 @@ struct tally {
   std::vector<std::uint64_t> actor_marks;  // by library: the number of the latest entry naming it
   std::uint64_t entry_number = 0;
   std::vector<pair_stats> pairs;
-  flat_counts pair_index;                   // student << 32 | exercise -> number in `pairs`
-  text_index source_index;                  // the text from login to source (see tally_entry)
-  std::vector<std::uint32_t> source_pairs;  // by number in `source_index`: the number in `pairs`
+  flat_counts pair_index;  // student << 32 | exercise -> number in `pairs`
   long long faults = 0;
   rule_counts rule_faults{}, rule_students{};  // fault lines, and the students who wrote them, by rule
   long long untimed = 0;                       // attempts left out of the time-to-fix: offsets that cannot be ordered
