@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # orvik-report against `wc -l` on the same generated usage log of N entries (1,000,000 by default,
-# about a year of a course), each the best of five runs, and its peak memory on N and
-# on N/10 entries, which must be about the same. Prints figures; asserts nothing. The ratio is of
-# wall times; the CPU time is shown beside, as other work on a shared machine inflates the wall.
+# about a year of a course), each the best of five runs, and its peak memory on N and on N/10
+# entries. Prints figures; asserts nothing. The ratio is of wall times; the CPU time is shown
+# beside, as other work on a shared machine inflates the wall. Other builds of orvik-report named
+# after N (an older one, say) are timed in the same run on the same log, for a comparison.
 #
-#   bench/bench_report.sh ORVIK_REPORT REPORT_LOG_GEN [N]   (or: cmake --build BUILD --target bench_report)
+#   bench/bench_report.sh ORVIK_REPORT REPORT_LOG_GEN [N [OTHER_ORVIK_REPORT...]]
+#   (or: cmake --build BUILD --target bench_report)
 set -euo pipefail
 
-report=$(realpath "${1:?usage: bench_report.sh ORVIK_REPORT REPORT_LOG_GEN [N]}")
-gen=$(realpath "${2:?usage: bench_report.sh ORVIK_REPORT REPORT_LOG_GEN [N]}")
+usage='usage: bench_report.sh ORVIK_REPORT REPORT_LOG_GEN [N [OTHER_ORVIK_REPORT...]]'
+report=$(realpath "${1:?$usage}")
+gen=$(realpath "${2:?$usage}")
 entries=${3:-1000000}
+others=()
+for other in "${@:4}"; do others+=("$(realpath "$other")"); done
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvik-bench-report.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
@@ -47,6 +52,12 @@ done
 wc=$(awk -v n="$wc_ns" 'BEGIN { printf "%.3f", n / 1e9 }')
 best summary summary_cpu "$report" "$work/usage.log"
 best everything everything_cpu "$report" --csv "$work/csv" --html "$work/page.html" "$work/usage.log"
+other_rows=()
+for other in "${others[@]}"; do
+  best other_summary other_summary_cpu "$other" "$work/usage.log"
+  best other_everything other_everything_cpu "$other" --csv "$work/csv" --html "$work/page.html" "$work/usage.log"
+  other_rows+=("$other" "$other_summary" "$other_summary_cpu" "$other_everything" "$other_everything_cpu")
+done
 
 printf 'usage log: %d entries, %d lines, %.1f MB\n' "$entries" "$lines" "$(awk -v s="$size" 'BEGIN { print s / 1e6 }')"
 printf '%-30s %8s %8s %8s %10s\n' 'command' 'wall s' 'CPU s' 'MB/s' 'x wc -l'
@@ -55,5 +66,43 @@ printf '%-30s %8s %8s %8s %10s\n' 'orvik-report (summary)' "$summary" "$summary_
   "$(ratio "$summary" "$wc")"
 printf '%-30s %8s %8s %8s %10s\n' 'orvik-report --csv --html' "$everything" "$everything_cpu" "$(rate "$everything")" \
   "$(ratio "$everything" "$wc")"
+for ((i = 0; i < ${#other_rows[@]}; i += 5)); do
+  printf '%s:\n' "${other_rows[i]}"
+  printf '%-30s %8s %8s %8s %10s\n' '  (summary)' "${other_rows[i + 1]}" "${other_rows[i + 2]}" \
+    "$(rate "${other_rows[i + 1]}")" "$(ratio "${other_rows[i + 1]}" "$wc")"
+  printf '%-30s %8s %8s %8s %10s\n' '  --csv --html' "${other_rows[i + 3]}" "${other_rows[i + 4]}" \
+    "$(rate "${other_rows[i + 3]}")" "$(ratio "${other_rows[i + 3]}" "$wc")"
+done
+# Hostile one-line logs: each shape repeated to a line of 100 kB and of 1 MB (the longest line
+# read), 10 times the input; a time that grows 100 times would mean a parse quadratic in the line.
+# line_of FILE BYTES HEAD REPEATED TAIL: one line of HEAD, REPEATED up to BYTES, and TAIL.
+line_of() {
+  awk -v n="$2" -v head="$3" -v rep="$4" -v tail="$5" 'BEGIN {
+    s = head; while (length(s) + length(rep) + length(tail) < n) s = s rep; print s tail }' >"$1"
+}
+shapes=('anchors without a path||1##C#a#5# compile z|'
+  'sizes whose actors never fit|1##C#a#5# compile /h/x| (1 bytes) a b| .. '
+  'fault positions not at the end|1##C#a#5# regle 2 /h/x| (1 bytes) 3:4 b|'
+  'one library named over and over|1##C#a#5# compile /h/m.adb (9 bytes) ecran|, ecran| ..   *OK*')
+# best_ms COMMAND...: the best wall time of five runs in milliseconds, timed finer than /usr/bin/time.
+best_ms() {
+  local t best=
+  for _ in 1 2 3 4 5; do
+    t=$(date +%s%N)
+    "$@" >/dev/null
+    t=$(($(date +%s%N) - t))
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+  done
+  awk -v n="$best" 'BEGIN { printf "%.1f", n / 1e6 }'
+}
+printf '%-36s %10s %10s %8s\n' 'one-line log' '100 kB ms' '1 MB ms' 'ratio'
+for shape in "${shapes[@]}"; do
+  IFS='|' read -r label head rep tail <<<"$shape"
+  line_of "$work/short.log" 100000 "$head" "$rep" "$tail"
+  line_of "$work/long.log" 1000000 "$head" "$rep" "$tail"
+  short=$(best_ms "$report" "$work/short.log")
+  long=$(best_ms "$report" "$work/long.log")
+  printf '%-36s %10s %10s %8s\n' "$label" "$short" "$long" "$(ratio "$long" "$short")"
+done
 printf 'peak memory: %s KiB on %d entries, %s KiB on %d entries\n' \
   "$(peak_kib "$report" "$work/usage.log")" "$entries" "$(peak_kib "$report" "$work/small.log")" $((entries / 10))

@@ -1,7 +1,10 @@
 // Writes a realistic usage log of N entries to standard output, as a year of a course leaves it:
-// a few hundred students in 14 groups, 60 exercises, most builds whole on their line, and, as older
-// orvik versions left them, some first halves glued to the next entry, some outcomes on a line of
-// their own, some refusal texts glued or alone. Deterministic for a given N.
+// a few hundred students in 14 groups, 60 exercises, each student working on one exercise for a
+// few builds in a row (failures until a success) while others do the same, fault lines of the
+// course's rules for some of those runs (an orvik built with ORVIK_LOG_FAULTS), most builds whole
+// on their line, and, as older orvik versions left them, some first halves glued to the next
+// entry, some outcomes on a line of their own, some refusal texts glued or alone. Deterministic
+// for a given N.
 //   report_log_gen N > usage.log
 #include <cstdio>
 #include <cstdlib>
@@ -23,22 +26,49 @@ constexpr const char* k_groups[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I",
 constexpr const char* k_actors[] = {"ecran", "tarvo", "robot", "dessin", "son", "fichiers", "ada"};
 constexpr const char* k_exercises[] = {"mission", "tp", "td", "exam", "projet", "defi"};
 
-std::string first_half(long long offset, unsigned student) {
+// The run record of `student` at `offset`.
+std::string record(long long offset, unsigned student) {
   char stamp[32] = "";
   const std::time_t t = static_cast<std::time_t>(offset + 1195851500 + 3600);
   std::tm tm{};
   if (gmtime_r(&t, &tm) != nullptr) std::strftime(stamp, sizeof stamp, "%Y-%m-%d--%H:%M:%S", &tm);
-  const unsigned exercise = pick(60);
-  std::string actors;
-  for (unsigned i = 0, n = pick(4); i < n; ++i) actors += std::string(i ? ", " : "") + k_actors[pick(7)];
-  char line[1024];
-  std::snprintf(line, sizeof line, "%lld#%s#%s#etu%03u#%u# compile /home/etu%03u/ada/%s%u/%s%u.adb (%u bytes) %s .. ",
-                offset, stamp, k_groups[student % 14], student, 20000 + student, student, k_exercises[exercise % 6],
-                exercise / 6 + 1, k_exercises[exercise % 6], exercise % 10, 200 + pick(4000), actors.c_str());
+  char line[256];
+  std::snprintf(line, sizeof line, "%lld#%s#%s#etu%03u#%u#", offset, stamp, k_groups[student % 14], student,
+                20000 + student);
   return line;
 }
 
-std::string outcome() { return pick(10) < 7 ? "  *OK*\n" : "  *ERREUR* " + std::to_string(1 + pick(4)) + "\n"; }
+// The source of `exercise` in the home of `student`.
+std::string source(unsigned student, unsigned exercise) {
+  char path[256];
+  std::snprintf(path, sizeof path, "/home/etu%03u/ada/%s%u/%s%u.adb (%u bytes) ", student, k_exercises[exercise % 6],
+                exercise / 6 + 1, k_exercises[exercise % 6], exercise % 10, 200 + pick(4000));
+  return path;
+}
+
+std::string first_half(long long offset, unsigned student, unsigned exercise) {
+  std::string actors;
+  for (unsigned i = 0, n = pick(4); i < n; ++i) actors += std::string(i ? ", " : "") + k_actors[pick(7)];
+  return record(offset, student) + " compile " + source(student, exercise) + actors + " .. ";
+}
+
+// A fault line: structural faults (rules 1 to 6, "end;" and variables before a subprogram the
+// most frequent) and misspelt library names (7).
+std::string fault_line(long long offset, unsigned student, unsigned exercise) {
+  constexpr unsigned k_rule_weights[] = {3, 10, 5, 2, 3, 8, 4};
+  unsigned at = pick(35), rule = 1;
+  while (at >= k_rule_weights[rule - 1]) at -= k_rule_weights[rule - 1], ++rule;
+  const std::string position = rule == 7 ? "1:1" : std::to_string(2 + pick(60)) + ":" + std::to_string(1 + pick(20));
+  return record(offset, student) + " regle " + std::to_string(rule) + " " + source(student, exercise) + position + "\n";
+}
+
+std::string outcome(bool ok) { return ok ? "  *OK*\n" : "  *ERREUR* " + std::to_string(1 + pick(4)) + "\n"; }
+
+// A student at work on one exercise: builds until one succeeds, sometimes a few more.
+struct session {
+  unsigned student = 0, exercise = 0;
+  bool done = true;
+};
 
 }  // namespace
 
@@ -46,6 +76,7 @@ int main(int argc, char** argv) {
   const long long entries = argc > 1 ? std::atoll(argv[1]) : 1000000;
   long long offset = 500000000;  // late 2023
   std::string out;
+  session sessions[24];
   for (long long n = 0; n < entries;) {
     offset += 1 + pick(60);
     // Nobody builds between midnight and eight; Sunday is quieter than the other days.
@@ -53,14 +84,25 @@ int main(int argc, char** argv) {
     const long long hour = local % 86400 / 3600;
     if (hour < 8) offset += (8 - hour) * 3600;
     if ((local / 86400 + 3) % 7 == 6 && pick(3) != 0) continue;
-    const unsigned student = pick(400);
+    session& s = sessions[pick(24)];
+    if (s.done) s = {pick(400), pick(60), false};
+    const unsigned student = s.student, exercise = s.exercise;
+    // A run stopped on a fault, a failed build, or a success, after which the student may go on.
+    const unsigned attempt = pick(100);
+    if (attempt < 8) {
+      out += fault_line(offset, student, exercise);
+      continue;
+    }
+    const bool ok = attempt >= 45;
+    if (ok && pick(10) < 7) s.done = true;
     const unsigned shape = pick(1000);
     if (shape < 10 && n + 1 < entries) {
       // Two builds at once: a first half, the other's whole entry, then the first's outcome alone.
-      out += first_half(offset, student) + first_half(offset, pick(400)) + outcome() + outcome();
+      out += first_half(offset, student, exercise) + first_half(offset, pick(400), pick(60)) + outcome(pick(10) < 7) +
+             outcome(ok);
       n += 2;
     } else if (shape < 15) {
-      out += first_half(offset, student) + "\n";  // the build was killed
+      out += first_half(offset, student, exercise) + "\n";  // the build was killed
       ++n;
     } else if (shape < 20) {
       out += "Erreur avec la commande cd td" + std::to_string(pick(9)) + "\n";
@@ -68,10 +110,10 @@ int main(int argc, char** argv) {
       out +=
           "*** ORVIK version 0.82-mobile*** Erreur d'invocation de ORVIK.*** La variable d'environnement "
           "ORVIK_SOURCE n'est pas definie." +
-          first_half(offset, student) + outcome();
+          first_half(offset, student, exercise) + outcome(ok);
       ++n;
     } else {
-      out += first_half(offset, student) + outcome();
+      out += first_half(offset, student, exercise) + outcome(ok);
       ++n;
     }
     if (out.size() > (1 << 20)) {

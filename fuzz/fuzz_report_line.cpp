@@ -39,12 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* previous = line.data();
     for (report::log_entry e : items.entries) {
       for (const std::string_view f : {e.time_offset, e.date_stamp, e.group, e.login, e.uid, e.directory, e.source,
-                                       e.size, e.actors, e.status, e.host}) {
+                                       e.size, e.actors, e.status, e.host, e.fault_line, e.fault_column}) {
         if (!inside(line, f) && f != "0") fail("field outside its line");
       }
       if (e.time_offset.data() < previous) fail("entries overlap or are out of order");
-      previous = e.actors.data() + e.actors.size();
+      const bool fault = e.kind == report::entry_kind::fault;
+      previous = fault ? e.fault_column.data() + e.fault_column.size() : e.actors.data() + e.actors.size();
       if (e.has_outcome != !e.status.empty()) fail("status without an outcome");
+      if (fault && (e.rule < 1 || e.rule > report::k_rules || e.fault_line.empty() || e.fault_column.empty() ||
+                    e.has_outcome || !e.actors.empty())) {
+        fail("a fault line without its rule and position, or with a build's fields");
+      }
       report::anonymise(names, e);
       report::tally_entry(t, e);
       const std::string page_text = report::html(e.directory);
@@ -55,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     start = end + 1;
   }
+  report::finish_tally(t);
   report::stuck_students(t, 10);
   return 0;
 }

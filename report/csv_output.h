@@ -14,20 +14,23 @@ namespace report {
 // a comma, a double quote or a line end is quoted. `numeric` fields are written as they are.
 void append_csv_field(std::string& out, std::string_view field, bool numeric);
 
-// builds.csv, written one row per entry as the logs are read.
-struct builds_csv {
-  std::FILE* file = nullptr;
-  std::string row, actors, date;  // reused from row to row
+// builds.csv and faults.csv, written one row per entry or fault line as the logs are read.
+struct entry_csvs {
+  std::FILE* builds = nullptr;
+  std::FILE* faults = nullptr;
+  std::string builds_rows, faults_rows;  // rows not yet written, a megabyte at a time
+  std::string actors, date;              // reused from row to row
 };
 
-// Creates `dir` when missing and opens `dir`/builds.csv with its header; returns "" or the failure.
-std::string open_builds_csv(builds_csv& csv, const std::string& dir);
+// Creates `dir` when missing and opens `dir`/builds.csv and `dir`/faults.csv with their headers;
+// returns "" or the failure.
+std::string open_entry_csvs(entry_csvs& csv, const std::string& dir);
 
-// Writes the row of entry `e`.
-void write_build_row(builds_csv& csv, const log_entry& e);
+// Writes the row of `e` to builds.csv, or to faults.csv for a fault line.
+void write_entry_row(entry_csvs& csv, const log_entry& e);
 
-// Closes builds.csv; returns "" or the failure.
-std::string close_builds_csv(builds_csv& csv, const std::string& dir);
+// Closes both files; returns "" or the failure.
+std::string close_entry_csvs(entry_csvs& csv, const std::string& dir);
 
 // Writes students.csv, exercises.csv, groups.csv, hosts.csv and skipped.csv in `dir`; returns "" or the failure.
 std::string write_tally_csvs(const tally& t, const std::string& dir);

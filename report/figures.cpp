@@ -35,6 +35,16 @@ std::vector<std::uint32_t> sorted_numbers(std::size_t count, Before before) {
   return order;
 }
 
+// Indexes of the exercises, the largest `key` first, then by name.
+template <typename Key>
+std::vector<std::uint32_t> exercises_most_first(const tally& t, Key key) {
+  return sorted_numbers(t.exercises.size(), [&](auto a, auto b) {
+    const long long x = key(t.exercises[a]), y = key(t.exercises[b]);
+    if (x != y) return x > y;
+    return t.exercises[a].name < t.exercises[b].name;
+  });
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> groups_by_name(const tally& t) {
@@ -52,11 +62,40 @@ std::vector<std::uint32_t> hosts_by_builds(const tally& t) {
 bool has_hosts(const tally& t) { return t.hosts.size() > 1 || (t.hosts.size() == 1 && !t.hosts[0].name.empty()); }
 
 std::vector<std::uint32_t> exercises_by_failures(const tally& t) {
-  return sorted_numbers(t.exercises.size(), [&](auto a, auto b) {
-    const exercise_stats &x = t.exercises[a], &y = t.exercises[b];
-    if (x.counts.failures != y.counts.failures) return x.counts.failures > y.counts.failures;
-    return x.name < y.name;
+  return exercises_most_first(t, [](const exercise_stats& e) { return e.counts.failures; });
+}
+
+std::vector<std::uint32_t> exercises_by_faults(const tally& t) {
+  return exercises_most_first(t, [](const exercise_stats& e) { return e.faults; });
+}
+
+std::vector<std::uint32_t> exercises_by_median_fix(const tally& t) {
+  std::vector<std::uint32_t> order = exercises_most_first(t, [](const exercise_stats& e) { return e.median_fix; });
+  std::erase_if(order, [&](std::uint32_t i) { return t.exercises[i].fixed == 0; });
+  return order;
+}
+
+std::vector<int> rules_by_faults(const tally& t) {
+  std::vector<int> rules;
+  for (int r = 1; r <= k_rules; ++r) {
+    if (t.rule_faults[static_cast<std::size_t>(r)] > 0) rules.push_back(r);
+  }
+  std::stable_sort(rules.begin(), rules.end(), [&](int a, int b) {
+    return t.rule_faults[static_cast<std::size_t>(a)] > t.rule_faults[static_cast<std::size_t>(b)];
   });
+  return rules;
+}
+
+std::string duration_text(long long seconds) {
+  if (seconds < 0) return "-";
+  char text[48];
+  if (seconds < 60)
+    std::snprintf(text, sizeof text, "%lld s", seconds);
+  else if (seconds < 3600)
+    std::snprintf(text, sizeof text, "%lld min %02lld s", seconds / 60, seconds % 60);
+  else
+    std::snprintf(text, sizeof text, "%lld h %02lld min", seconds / 3600, seconds / 60 % 60);
+  return text;
 }
 
 std::vector<std::pair<std::string, long long>> libraries_by_use(const tally& t) {

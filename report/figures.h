@@ -31,6 +31,18 @@ bool has_hosts(const tally& t);
 // Indexes of the exercises, most failures first, then by name.
 std::vector<std::uint32_t> exercises_by_failures(const tally& t);
 
+// Indexes of the exercises, most fault lines first, then by name.
+std::vector<std::uint32_t> exercises_by_faults(const tally& t);
+
+// Indexes of the exercises with a time-to-fix, longest median first, then by name.
+std::vector<std::uint32_t> exercises_by_median_fix(const tally& t);
+
+// The rules broken at least once, most fault lines first, then by number.
+std::vector<int> rules_by_faults(const tally& t);
+
+// A time-to-fix of `seconds` for people: "45 s", "12 min 05 s", "3 h 07 min"; "-" when negative.
+std::string duration_text(long long seconds);
+
 // The libraries and the builds naming each, most used first, then by name.
 std::vector<std::pair<std::string, long long>> libraries_by_use(const tally& t);
 

@@ -84,6 +84,7 @@ std::string render_html(const tally& t, const std::string& sources) {
       {"failed", std::to_string(c.failures)},
       {"outcome unknown", std::to_string(c.unknown)},
       {"success rate (of known outcomes)", rate_text(success_rate(c))},
+      {"fault lines", std::to_string(t.faults)},
   };
   for (const auto& [name, value] : figures) {
     out += "<tr>";
@@ -185,6 +186,76 @@ std::string render_html(const tally& t, const std::string& sources) {
     out += "</tr>\n";
   }
   out += "</tbody></table></section>\n";
+
+  // Time-to-fix.
+  std::vector<bar> fix_bars;
+  std::vector<std::uint32_t> slowest;
+  for (const std::uint32_t i : exercises_by_median_fix(t)) {
+    if (slowest.size() == 2 * k_top_rows) break;
+    slowest.push_back(i);
+    fix_bars.push_back({t.exercises[i].name, {static_cast<double>(t.exercises[i].median_fix) / 60}});
+  }
+  out +=
+      "<section><h2>Time to fix</h2>\n<p>For each student and exercise, in order of time: a failed build or a "
+      "fault line opens an episode, the next successful build closes it; its time to fix is the time between "
+      "the two. An exercise's median and 90th percentile are those of its closed episodes.</p>\n";
+  out += row_chart({"chart-fix",
+                    "Median time to fix per exercise",
+                    "median time from a failed attempt to the next success (minutes)",
+                    "exercise",
+                    {"median"},
+                    {"#6a1b9a"},
+                    " min"},
+                   fix_bars, 0);
+  table_head(out, "fix", {"exercise", "median", "90th percentile", "episodes closed", "still open"});
+  for (const std::uint32_t i : slowest) {
+    const exercise_stats& e = t.exercises[i];
+    out += "<tr>";
+    cell(out, e.name, true);
+    cell(out, duration_text(e.median_fix));
+    cell(out, duration_text(e.p90_fix));
+    cell(out, std::to_string(e.fixed));
+    cell(out, std::to_string(e.open));
+    out += "</tr>\n";
+  }
+  out += "</tbody></table></section>\n";
+
+  // Rules broken.
+  out += "<section><h2>Rules broken most</h2>\n";
+  if (t.faults == 0) {
+    out +=
+        "<p>No fault line in these logs: orvik writes one for each build stopped on a fault of the student's "
+        "program when it is built with ORVIK_LOG_FAULTS.</p>\n";
+  } else {
+    std::vector<bar> rule_bars;
+    for (const int r : rules_by_faults(t)) {
+      rule_bars.push_back({rule_label(r), {static_cast<double>(t.rule_faults[static_cast<std::size_t>(r)])}});
+    }
+    out += row_chart({"chart-rules", "Fault lines by rule", "fault lines", "rule", {"faults"}, {"#ef6c00"}, "", 450},
+                     rule_bars, 0);
+    table_head(out, "rules", {"rule", "fault lines", "students"});
+    for (const int r : rules_by_faults(t)) {
+      out += "<tr>";
+      cell(out, rule_label(r), true);
+      cell(out, std::to_string(t.rule_faults[static_cast<std::size_t>(r)]));
+      cell(out, std::to_string(t.rule_students[static_cast<std::size_t>(r)]));
+      out += "</tr>\n";
+    }
+    out += "</tbody></table>\n<p>Exercises with most fault lines, by rule:</p>\n";
+    table_head(out, "exercise-rules", {"exercise", "fault lines", "1", "2", "3", "4", "5", "6", "7"});
+    static_assert(k_rules == 7, "one column per rule");
+    for (const std::uint32_t i : exercises_by_faults(t)) {
+      const exercise_stats& e = t.exercises[i];
+      if (e.faults == 0) break;
+      out += "<tr>";
+      cell(out, e.name, true);
+      cell(out, std::to_string(e.faults));
+      for (int r = 1; r <= k_rules; ++r) cell(out, std::to_string(e.faults_by_rule[static_cast<std::size_t>(r)]));
+      out += "</tr>\n";
+    }
+    out += "</tbody></table>\n";
+  }
+  out += "</section>\n";
 
   // Libraries.
   std::vector<bar> library_bars;

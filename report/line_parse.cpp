@@ -7,14 +7,18 @@
 
 // A build entry, wherever it stands on a line:
 //   offset "#" stamp "#" group "#" login "#" uid "# compile " dir "/" source " (" size " bytes) " actors " .. "
-// then "  *OK*" or "  *ERREUR* " and digits, or nothing. Pieces of older logs are glued on one
-// line when a run wrote a refusal text or a first half and no line end, so the parse looks for
-// the anchor "# compile " and works outwards from it, never past the end of the previous piece.
+// then "  *OK*" or "  *ERREUR* " and digits, or nothing. A fault line has the same run record:
+//   offset "#" stamp "#" group "#" login "#" uid "# regle " rule " " dir "/" source " (" size " bytes) " line ":"
+//   column
+// Pieces of older logs are glued on one line when a run wrote a refusal text or a first half and
+// no line end, so the parse looks for the anchors "# compile " and "# regle " and works outwards
+// from them, never past the end of the previous piece.
 
 namespace report {
 namespace {
 
 constexpr std::string_view k_anchor = "# compile ";
+constexpr std::string_view k_fault_anchor = "# regle ";
 constexpr std::string_view k_size_end = " bytes) ";
 constexpr std::string_view k_half_end = " .. ";
 constexpr std::string_view k_ok = "  *OK*";
@@ -36,15 +40,16 @@ constexpr long long k_offset_epoch = 1195851500;
 constexpr long long k_earliest_zone = -12 * 3600 - 300;
 constexpr long long k_latest_zone = 14 * 3600 + 300;
 
-// `text` in `s` from `from` on, as std::string_view::find; the second byte is tested before the
-// rest is compared, because the first ('#' or a blank) is frequent in a line and the pair is not.
-std::size_t find_text(std::string_view s, std::string_view text, std::size_t from) {
-  while (from + text.size() <= s.size()) {
-    const void* hit = std::memchr(s.data() + from, text[0], s.size() - from - text.size() + 1);
+// `text` in `s` from `from` on, found through its byte at `key`, one that is rare in a log line
+// (the ')' of " bytes) ", the first '.' of " .. "), so that memchr stops at few false starts.
+std::size_t find_by(std::string_view s, std::string_view text, std::size_t key, std::size_t from) {
+  const std::size_t after = text.size() - key;  // bytes from the key byte to the end of `text`
+  for (std::size_t at = from + key; at + after <= s.size();) {
+    const void* hit = std::memchr(s.data() + at, text[key], s.size() - at - after + 1);
     if (hit == nullptr) return std::string_view::npos;
-    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
-    if (s[at + 1] == text[1] && std::memcmp(s.data() + at + 2, text.data() + 2, text.size() - 2) == 0) return at;
-    from = at + 1;
+    const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+    if (std::memcmp(s.data() + k - key, text.data(), text.size()) == 0) return k - key;
+    at = k + 1;
   }
   return std::string_view::npos;
 }
@@ -54,6 +59,22 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool starts_with_at(std::string_view s, std::size_t at, std::string_view prefix) {
   return at + prefix.size() <= s.size() && s[at] == prefix[0] &&
          std::memcmp(s.data() + at, prefix.data(), prefix.size()) == 0;
+}
+
+bool anchor_at(std::string_view s, std::size_t at) {
+  return starts_with_at(s, at, k_anchor) || starts_with_at(s, at, k_fault_anchor);
+}
+
+// The first anchor of a build entry or a fault line in `s` from `from` on, in one pass.
+std::size_t find_anchor(std::string_view s, std::size_t from) {
+  while (from + k_fault_anchor.size() <= s.size()) {
+    const void* hit = std::memchr(s.data() + from, '#', s.size() - from - k_fault_anchor.size() + 1);
+    if (hit == nullptr) return std::string_view::npos;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+    if (s[at + 1] == ' ' && anchor_at(s, at)) return at;
+    from = at + 1;
+  }
+  return std::string_view::npos;
 }
 
 // Digits from `at` (at least one); returns the end of the run, or `at` when there is none.
@@ -66,13 +87,12 @@ std::size_t digits_end(std::string_view s, std::size_t at) {
 std::size_t stamp_end(std::string_view s, std::size_t at) {
   const std::size_t p = digits_end(s, at);
   if (p == at || p - at > 9 || p + 16 > s.size()) return at;
-  // After the year, "-MM-DD--HH:MM:SS": 16 bytes at fixed places.
+  // After the year, "-MM-DD--HH:MM:SS": 16 bytes at fixed places, tested without a loop.
   const char* const c = s.data() + p;
-  if (c[0] != '-' || c[3] != '-' || c[6] != '-' || c[7] != '-' || c[10] != ':' || c[13] != ':') return at;
-  for (const int i : {1, 2, 4, 5, 8, 9, 11, 12, 14, 15}) {
-    if (!is_digit(c[i])) return at;
-  }
-  return p + 16;
+  const auto d = [c](int i) { return static_cast<unsigned char>(c[i] - '0') < 10; };
+  const bool shape = c[0] == '-' && d(1) && d(2) && c[3] == '-' && d(4) && d(5) && c[6] == '-' && c[7] == '-' && d(8) &&
+                     d(9) && c[10] == ':' && d(11) && d(12) && c[13] == ':' && d(14) && d(15);
+  return shape ? p + 16 : at;
 }
 
 long long number(std::string_view digits) {
@@ -123,9 +143,14 @@ std::size_t offset_start(std::string_view line, std::size_t lo, std::size_t end,
 }
 
 // The run record that ends with the '#' at `uid_hash`, beginning no earlier than `lo`: the first
-// "digits#stamp#group#" from `lo` on, so that a login holding '#' stays whole.
-bool match_record(std::string_view line, std::size_t lo, std::size_t uid_hash, log_entry& e, std::size_t& start) {
-  for (std::size_t h0 = line.find('#', lo); h0 < uid_hash; h0 = line.find('#', h0 + 1)) {
+// "digits#stamp#group#" from `lo` on, so that a login holding '#' stays whole. No anchor may stand
+// between its group and `uid_hash`, so when `previous` is the anchor before, the record's first '#'
+// comes at most a stamp's length (26 bytes) before it: the search starts there, and each stretch
+// between anchors is read a bounded number of times.
+bool match_record(std::string_view line, std::size_t lo, std::size_t previous, std::size_t uid_hash, log_entry& e,
+                  std::size_t& start) {
+  const std::size_t from = previous == std::string_view::npos || previous < lo + 32 ? lo : previous - 32;
+  for (std::size_t h0 = line.find('#', from); h0 < uid_hash; h0 = line.find('#', h0 + 1)) {
     if (h0 == lo || !is_digit(line[h0 - 1])) continue;
     std::size_t h1 = h0 + 1;
     if (line[h1] != '#') {
@@ -134,7 +159,7 @@ bool match_record(std::string_view line, std::size_t lo, std::size_t uid_hash, l
     }
     const std::size_t h2 = line.find('#', h1 + 1);
     // A torn first half before the entry must not become part of its login.
-    if (h2 >= uid_hash || find_text(line.substr(0, uid_hash), k_anchor, h2) != std::string_view::npos) continue;
+    if (h2 >= uid_hash || find_anchor(line.substr(0, uid_hash), h2) != std::string_view::npos) continue;
     e.date_stamp = line.substr(h0 + 1, h1 - h0 - 1);
     e.day = e.date_stamp.empty() ? -1 : valid_stamp_day(e.date_stamp);
     start = offset_start(line, lo, h0, e.date_stamp);
@@ -162,7 +187,7 @@ bool direct_record(std::string_view line, std::size_t lo, log_entry& e, std::siz
   const std::size_t h3 = line.find('#', h2 + 1);
   if (h3 == std::string_view::npos) return false;
   p = digits_end(line, h3 + 1);
-  if (p == h3 + 1 || !starts_with_at(line, p, k_anchor)) return false;
+  if (p == h3 + 1 || !anchor_at(line, p)) return false;
   e.time_offset = line.substr(lo, h0 - lo);
   e.date_stamp = line.substr(h0 + 1, h1 - h0 - 1);
   e.day = e.date_stamp.empty() ? -1 : valid_stamp_day(e.date_stamp);
@@ -189,40 +214,148 @@ bool fits_after_half(std::string_view line, std::size_t at) {
   return c == ' ' || c == '-' || c == '*' || c == 'E' || is_digit(c);
 }
 
-// The part of the entry after the anchor at `anchor`, up to and including " .. ". A path may hold
-// " (", " bytes) " or " .. " itself, so each " bytes) " is tried until the rest fits, preferring one
-// whose " .. " is followed by what may follow a first half. The path must hold no anchor, so that
-// a torn first half does not swallow the next entry.
-bool match_build(std::string_view line, std::size_t anchor, log_entry& e, std::size_t& end) {
-  const std::size_t path = anchor + k_anchor.size();
+// The first place at or after some position where a text stands, kept for the next search of
+// the same line. A piece is tried at each of its " bytes) " and each anchor in turn, at growing
+// positions, and without these a line of many of them would be read again for each.
+struct kept_search {
+  std::size_t from = std::string_view::npos;  // where the kept search began; npos: none kept
+  std::size_t at = 0;                         // what it found
+};
+
+// The result of `search`(`from`), which finds the first place at or after `from`, taken from
+// `kept` when that search began no later and found nothing before `from`.
+template <typename Search>
+std::size_t find_kept(kept_search& kept, std::size_t from, Search search) {
+  if (kept.from != std::string_view::npos && kept.from <= from &&
+      (kept.at == std::string_view::npos || kept.at >= from))
+    return kept.at;
+  kept = {from, search(from)};
+  return kept.at;
+}
+
+// The searches of one line.
+struct line_searches {
+  kept_search size_end, half_end, anchor;
+};
+
+// The source's path and size of an entry or fault line.
+struct sized_path {
+  std::string_view directory, source, size;
+};
+
+// The paths tried for one piece: their last '/' so far, found a stretch at a time.
+struct slash_scan {
+  std::size_t scanned = 0;                    // the end of the stretch read
+  std::size_t last = std::string_view::npos;  // the last '/' before it
+};
+
+// What ends at the " bytes) " at `b` when the path begins at `path`: 0 a path with a '/' and a
+// size, in `out`; 1 nothing that fits, try the next " bytes) "; 2 a path holding an anchor, so
+// that a torn piece would swallow the next one, and no later " bytes) " can fit either.
+int path_before(std::string_view line, std::size_t path, std::size_t b, line_searches& searches, slash_scan& slash,
+                sized_path& out) {
+  std::size_t size = b;
+  while (size > path && is_digit(line[size - 1])) --size;
+  if (size == b) return 1;
+  if (size > path && line[size - 1] == '-') --size;
+  if (size < path + 3 || line.substr(size - 2, 2) != " (") return 1;
+  const std::size_t path_end = size - 2;
+  // Anchors do not overlap, so the first one after `path` is the only one that may lie inside.
+  const std::size_t anchor =
+      find_kept(searches.anchor, path, [&](std::size_t from) { return find_anchor(line, from); });
+  if (anchor != std::string_view::npos &&
+      anchor + (line[anchor + 2] == 'r' ? k_fault_anchor.size() : k_anchor.size()) <= path_end) {
+    return 2;
+  }
+  // Paths tried one after the other only grow: the stretch added is read for a '/'.
+  for (std::size_t at = path_end; at > slash.scanned; --at) {
+    if (line[at - 1] == '/') {
+      slash.last = at - 1;
+      break;
+    }
+  }
+  slash.scanned = path_end;
+  if (slash.last == std::string_view::npos) return 1;
+  out = {line.substr(path, slash.last - path), line.substr(slash.last + 1, path_end - slash.last - 1),
+         line.substr(size, b - size)};
+  return 0;
+}
+
+// What follows a " bytes) " in the piece being read: nothing that fits (try the next one), a
+// reason to stop trying, or a fit, which may be the one preferred.
+enum class fit { none, stop, taken, preferred };
+
+// Tries each " bytes) " after `path` until what follows it fits as `rest` reads it, so that a path
+// holding " (" or " bytes) " stays whole: `rest`(position after " bytes) ", whether a fit was
+// found already) fills the piece's own fields of `e` and says how it fits; a fit already found is
+// only replaced by a preferred one. The source's path and size go to `e` with the fit kept.
+template <typename Rest>
+bool match_sized(std::string_view line, std::size_t path, line_searches& searches, log_entry& e, Rest rest) {
   bool found = false;
-  for (std::size_t b = find_text(line, k_size_end, path); b != std::string_view::npos;
-       b = find_text(line, k_size_end, b + 1)) {
-    std::size_t size = b;
-    while (size > path && is_digit(line[size - 1])) --size;
-    if (size == b) continue;
-    if (size > path && line[size - 1] == '-') --size;
-    if (size < path + 3 || line.substr(size - 2, 2) != " (") continue;
-    const std::size_t path_end = size - 2;
-    if (find_text(line.substr(0, path_end), k_anchor, path) != std::string_view::npos) break;
-    const std::size_t actors = b + k_size_end.size();
-    const std::size_t half_end = find_text(line, k_half_end, actors);
-    if (half_end == std::string_view::npos) break;
-    if (!actors_shape(line.substr(actors, half_end - actors))) continue;
-    const std::string_view whole = line.substr(path, path_end - path);
-    const std::size_t slash = whole.rfind('/');
-    if (slash == std::string_view::npos) continue;
-    const bool fits = fits_after_half(line, half_end + k_half_end.size());
-    if (found && !fits) continue;
-    e.directory = whole.substr(0, slash);
-    e.source = whole.substr(slash + 1);
-    e.size = line.substr(size, b - size);
-    e.actors = line.substr(actors, half_end - actors);
-    end = half_end + k_half_end.size();
+  slash_scan slash{path, std::string_view::npos};
+  const auto next_size_end = [&](std::size_t from) {
+    return find_kept(searches.size_end, from, [&](std::size_t at) { return find_by(line, k_size_end, 6, at); });
+  };
+  for (std::size_t b = next_size_end(path); b != std::string_view::npos; b = next_size_end(b + 1)) {
+    sized_path p;
+    const int shape = path_before(line, path, b, searches, slash, p);
+    if (shape == 2) break;
+    if (shape == 1) continue;
+    const fit f = rest(b + k_size_end.size(), found);
+    if (f == fit::stop) break;
+    if (f == fit::none) continue;
+    e.directory = p.directory;
+    e.source = p.source;
+    e.size = p.size;
     found = true;
-    if (fits) break;
+    if (f == fit::preferred) break;
   }
   return found;
+}
+
+// The part of the entry after the anchor at `anchor`, up to and including " .. "; the actors may
+// hold no blank but after a comma, and the " .. " followed by what may follow a first half is
+// preferred, as a path may hold " .. " too.
+bool match_build(std::string_view line, std::size_t anchor, line_searches& searches, log_entry& e, std::size_t& end) {
+  return match_sized(line, anchor + k_anchor.size(), searches, e, [&](std::size_t actors, bool found) {
+    const std::size_t half_end =
+        find_kept(searches.half_end, actors, [&](std::size_t from) { return find_by(line, k_half_end, 1, from); });
+    if (half_end == std::string_view::npos) return fit::stop;
+    if (!actors_shape(line.substr(actors, half_end - actors))) return fit::none;
+    const bool fits = fits_after_half(line, half_end + k_half_end.size());
+    if (found && !fits) return fit::none;
+    e.actors = line.substr(actors, half_end - actors);
+    end = half_end + k_half_end.size();
+    return fits ? fit::preferred : fit::taken;
+  });
+}
+
+// The part of a fault line after the anchor at `anchor`: the rule, the path, the size and the
+// position "line:column". orvik writes the line whole, so a position that ends the line is
+// preferred.
+bool match_fault(std::string_view line, std::size_t anchor, line_searches& searches, log_entry& e, std::size_t& end) {
+  const std::size_t rule = anchor + k_fault_anchor.size();
+  if (rule + 1 >= line.size() || line[rule] < '1' || line[rule] > '7' || line[rule + 1] != ' ') return false;
+  return match_sized(line, rule + 2, searches, e, [&](std::size_t row, bool found) {
+    const std::size_t colon = digits_end(line, row);
+    if (colon == row || colon == line.size() || line[colon] != ':') return fit::none;
+    const std::size_t column_end = digits_end(line, colon + 1);
+    if (column_end == colon + 1) return fit::none;
+    const bool fits = column_end == line.size();
+    if (found && !fits) return fit::none;
+    e.kind = entry_kind::fault;
+    e.rule = line[rule] - '0';
+    e.fault_line = line.substr(row, colon - row);
+    e.fault_column = line.substr(colon + 1, column_end - colon - 1);
+    end = column_end;
+    return fits ? fit::preferred : fit::taken;
+  });
+}
+
+// The rest of the piece whose anchor is at `anchor`.
+bool match_piece(std::string_view line, std::size_t anchor, line_searches& searches, log_entry& e, std::size_t& end) {
+  return line[anchor + 2] == 'r' ? match_fault(line, anchor, searches, e, end)
+                                 : match_build(line, anchor, searches, e, end);
 }
 
 // The outcome that begins at `at`, if any; returns its end, or `at`.
@@ -317,7 +450,9 @@ void parse_line(std::string_view line, line_items& out) {
   std::size_t lo = 0;  // end of the last piece given a kind
   std::string_view host;
   syslog_prefix prefix;
-  if (read_syslog_prefix(line, prefix)) {
+  // Only a month's initial or "YYYY-" can begin a syslog stamp; a plain entry begins with digits and '#'.
+  const char first = line.empty() ? '\0' : line[0];
+  if (((first >= 'A' && first <= 'S') || (line.size() > 20 && line[4] == '-')) && read_syslog_prefix(line, prefix)) {
     if (!prefix.from_orvik) {
       ++out.skipped[static_cast<int>(skip_kind::other_program)];
       return;
@@ -331,23 +466,30 @@ void parse_line(std::string_view line, line_items& out) {
   }
   std::size_t anchor = std::string_view::npos;
   bool at_piece_start = true;
-  while (true) {
-    log_entry e;
+  std::size_t entries = 0;  // in `out`; an entry is filled in place, as it is large
+  line_searches searches;
+  while (lo < line.size()) {
+    if (out.entries.size() == entries)
+      out.entries.emplace_back();
+    else
+      out.entries.back() = log_entry{};
+    log_entry& e = out.entries.back();
     std::size_t start = 0, end = 0;
     bool found = false;
     // Most entries begin right where the previous piece ended.
     if (at_piece_start && direct_record(line, lo, e, anchor)) {
       start = lo;
-      found = match_build(line, anchor, e, end);
+      found = match_piece(line, anchor, searches, e, end);
     }
     at_piece_start = false;
     if (!found) {
-      anchor = find_text(line, k_anchor, anchor == std::string_view::npos ? lo : anchor + 1);
+      const std::size_t previous = anchor;
+      anchor = find_anchor(line, anchor == std::string_view::npos ? lo : anchor + 1);
       if (anchor == std::string_view::npos) break;
       std::size_t uid = anchor;
       while (uid > lo && is_digit(line[uid - 1])) --uid;
-      if (uid == anchor || uid == lo || line[uid - 1] != '#' || !match_record(line, lo, uid - 1, e, start) ||
-          !match_build(line, anchor, e, end)) {
+      if (uid == anchor || uid == lo || line[uid - 1] != '#' || !match_record(line, lo, previous, uid - 1, e, start) ||
+          !match_piece(line, anchor, searches, e, end)) {
         continue;
       }
       e.uid = line.substr(uid, anchor - uid);
@@ -358,17 +500,18 @@ void parse_line(std::string_view line, line_items& out) {
       const std::size_t glued = trailing_orvik_prefix(gap, host);
       if (glued != std::string_view::npos) gap = gap.substr(0, glued);
     }
-    classify_gap(gap, out.skipped);
+    if (!gap.empty()) classify_gap(gap, out.skipped);
     e.host = host;
     // An outcome belongs to the first half it directly follows.
-    const std::size_t outcome_end = match_outcome(line, end, e.status, e.ok);
+    const std::size_t outcome_end = e.kind == entry_kind::build ? match_outcome(line, end, e.status, e.ok) : end;
     e.has_outcome = outcome_end > end;
-    out.entries.push_back(e);
+    ++entries;
     lo = outcome_end;
     anchor = std::string_view::npos;
     at_piece_start = true;
   }
-  classify_gap(line.substr(lo), out.skipped);
+  if (out.entries.size() > entries) out.entries.pop_back();
+  if (lo < line.size()) classify_gap(line.substr(lo), out.skipped);
 }
 
 }  // namespace report

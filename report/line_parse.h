@@ -1,14 +1,23 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 namespace report {
 
-// One build entry as it stands in the usage log; every view points into the parsed line.
-// Fields are taken as logged: the escapes orvik writes for control bytes stay escaped.
+// A build entry, or a fault line: a run that stopped on a fault of the student's program.
+enum class entry_kind : std::uint8_t { build, fault };
+
+// The course rules a fault line names, 1 to 6 the structure checker's messages, 7 a misspelt
+// library name.
+inline constexpr int k_rules = 7;
+
+// One build entry or fault line as it stands in the usage log; every view points into the parsed
+// line. Fields are taken as logged: the escapes orvik writes for control bytes stay escaped.
 struct log_entry {
+  entry_kind kind = entry_kind::build;
   std::string_view time_offset;  // decimal, may begin with '-'
   std::string_view date_stamp;   // "Y-MM-DD--HH:MM:SS", or empty
   long long day = -1;            // the stamp's date as YYYYMMDD, -1 when the stamp is empty
@@ -18,11 +27,13 @@ struct log_entry {
   std::string_view directory;  // absolute, as logged, without the final '/'
   std::string_view source;     // the file name
   std::string_view size;       // decimal, -1 when orvik could not read it
-  std::string_view actors;     // the names joined by ", ", as logged
+  std::string_view actors;     // the names joined by ", ", as logged; empty for a fault
   std::string_view status;     // "0" for *OK*, the status after *ERREUR*, empty when the outcome is unknown
   bool has_outcome = false;
   bool ok = false;        // the outcome is *OK*
   std::string_view host;  // the machine named by the syslog line that carried the entry; empty in a plain log
+  int rule = 0;           // a fault's rule, 1 to `k_rules`
+  std::string_view fault_line, fault_column;  // a fault's position, as the student was shown it
 };
 
 // Why a piece of a line gave no entry; `other_program` is a syslog line whose tag is not orvik's.
@@ -38,7 +49,7 @@ struct line_items {
   std::array<long long, k_skip_kinds> skipped{};
 };
 
-// Finds every entry, outcome and refusal text in `line` (without its line end) and
+// Finds every entry, fault line, outcome and refusal text in `line` (without its line end) and
 // fills `out`, whose vector keeps its capacity from line to line. A line a syslog daemon wrote
 // (see syslog_prefix.h) is read from its text on, its entries taking the host it names.
 void parse_line(std::string_view line, line_items& out);

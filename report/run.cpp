@@ -71,9 +71,9 @@ int run(int argc, char** argv) {
   }
   if (o.logs.empty()) o.logs.emplace_back(catalogue::log_path);
 
-  builds_csv csv;
+  entry_csvs csv;
   if (!o.csv_dir.empty()) {
-    const std::string error = open_builds_csv(csv, o.csv_dir);
+    const std::string error = open_entry_csvs(csv, o.csv_dir);
     if (!error.empty()) return fail(error);
   }
   tally t;
@@ -95,7 +95,7 @@ int run(int argc, char** argv) {
         continue;
       }
       if (o.anonymise) anonymise(names, e);
-      if (csv.file != nullptr) write_build_row(csv, e);
+      if (csv.builds != nullptr) write_entry_row(csv, e);
       tally_entry(t, e);
     }
   };
@@ -106,8 +106,9 @@ int run(int argc, char** argv) {
     sources += (sources.empty() ? "" : ", ") + (log == "-" ? std::string("standard input") : log);
   }
 
+  finish_tally(t);
   if (!o.csv_dir.empty()) {
-    std::string error = close_builds_csv(csv, o.csv_dir);
+    std::string error = close_entry_csvs(csv, o.csv_dir);
     if (error.empty()) error = write_tally_csvs(t, o.csv_dir);
     if (!error.empty()) return fail(error);
   }

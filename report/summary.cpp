@@ -69,6 +69,40 @@ std::string render_summary(const tally& t) {
   }
 
   out +=
+      "\nTime to fix: from a failed attempt to the next success, longest median first\n"
+      "      median          p90  fixed   open  exercise\n";
+  listed = 0;
+  for (const std::uint32_t i : exercises_by_median_fix(t)) {
+    const exercise_stats& e = t.exercises[i];
+    if (listed++ == k_top_rows) break;
+    out += row("  %10s %12s %6lld %6lld  ", duration_text(e.median_fix).c_str(), duration_text(e.p90_fix).c_str(),
+               e.fixed, e.open) +
+           shown(e.name) + "\n";
+  }
+
+  if (t.faults == 0) {
+    out += "\nRules broken: no fault line (orvik writes them when built with ORVIK_LOG_FAULTS)\n";
+  } else {
+    out += row("\nRules broken most: %lld fault line%s, by rule\n    faults students  rule\n", t.faults,
+               t.faults == 1 ? "" : "s");
+    for (const int r : rules_by_faults(t)) {
+      const auto at = static_cast<std::size_t>(r);
+      out += row("  %8lld %8lld  %s\n", t.rule_faults[at], t.rule_students[at], rule_label(r).c_str());
+    }
+    out += "\nExercises with most fault lines, by rule\n    faults";
+    for (int r = 1; r <= k_rules; ++r) out += row("%6d", r);
+    out += "  exercise\n";
+    listed = 0;
+    for (const std::uint32_t i : exercises_by_faults(t)) {
+      const exercise_stats& e = t.exercises[i];
+      if (listed++ == k_top_rows || e.faults == 0) break;
+      out += row("  %8lld", e.faults);
+      for (int r = 1; r <= k_rules; ++r) out += row("%6lld", e.faults_by_rule[static_cast<std::size_t>(r)]);
+      out += "  " + shown(e.name) + "\n";
+    }
+  }
+
+  out +=
       "\nStudents stuck: failures in a row on one exercise, to the end of the log\n"
       "  in a row  login (uid), group, exercise\n";
   for (const stuck_student& s : stuck_students(t, k_top_rows)) {

@@ -10,7 +10,8 @@ namespace report {
 inline constexpr std::size_t k_top_rows = 10;
 
 // The summary that fits on a screen: period, totals, groups, the lab machines (when entries came
-// through syslog), the exercises with most failures,
+// through syslog), the exercises with most failures, those with the longest time-to-fix, the
+// rules broken most and the exercises with most fault lines,
 // the students stuck, and what was skipped. Control bytes from the log are shown as \ddd.
 std::string render_summary(const tally& t);
 

@@ -146,7 +146,8 @@ std::string column_chart(const chart_spec& spec, const std::vector<bar>& bars) {
 }
 
 std::string row_chart(const chart_spec& spec, const std::vector<bar>& bars, double max) {
-  constexpr double width = 900, left = 260, right = 90, top = 36, row = 22, bottom = 46;
+  constexpr double width = 900, right = 90, top = 36, row = 22, bottom = 46;
+  const double left = spec.label_width > 0 ? spec.label_width : 260;
   const double plot_w = width - left - right;
   const double height = top + row * static_cast<double>(std::max<std::size_t>(bars.size(), 1)) + bottom;
   if (max <= 0) {

@@ -28,6 +28,7 @@ struct chart_spec {
   // short std::string made from one is written by immediate stores, whose bytes `strings` and so
   // lintian's spelling check read as words cut short.
   std::string_view unit;
+  int label_width = 0;  // room for a row chart's labels, in the chart's 900 units; 0 for 260
 };
 
 // Vertical bars, stacked by series, one per label along the x axis, as inline SVG.

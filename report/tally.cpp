@@ -1,6 +1,7 @@
 #include "report/tally.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace report {
 namespace {
@@ -105,7 +106,8 @@ std::string_view exercise_of(std::string_view directory, std::string_view source
 }
 
 void tally_entry(tally& t, const log_entry& e) {
-  count(t.total, e);
+  const bool fault = e.kind == entry_kind::fault;
+  if (!fault) count(t.total, e);
 
   t.key.assign(e.login);
   t.key += '\0';
@@ -115,31 +117,55 @@ void tally_entry(tally& t, const log_entry& e) {
     return student_stats{std::string(e.login), std::string(e.uid), {}, {}, 0, -1, -1};
   });
   student_stats& s = t.students[student];
-  count(s.counts, e);
   if (s.group != e.group) s.group.assign(e.group);
 
   const std::string_view exercise_name = exercise_of(e.directory, e.source);
   const std::uint32_t exercise = find_or_add(t.exercise_index, t.exercises, exercise_name, added, [&] {
     return exercise_stats{std::string(exercise_name), {}, 0};
   });
-  count(t.exercises[exercise].counts, e);
+  exercise_stats& x = t.exercises[exercise];
   bool new_pair = false;
-  long long& run = flat_find(t.runs, pair_key(student, exercise), new_pair);
+  long long& pair_number = flat_find(t.pair_index, pair_key(student, exercise), new_pair);
   if (new_pair) {
+    pair_number = static_cast<long long>(t.pairs.size());
+    t.pairs.push_back({student, exercise, 0, {}});
     ++s.exercises;
-    ++t.exercises[exercise].students;
+    ++x.students;
   }
-  // A success ends a run of failures; an unknown outcome leaves it as it is.
-  if (e.has_outcome) run = e.ok ? 0 : run + 1;
+  pair_stats& pair = t.pairs[static_cast<std::size_t>(pair_number)];
+  // Unknown outcomes are no attempt: they neither open nor close an episode.
+  if ((fault || e.has_outcome) && !add_attempt(pair.attempts, e.time_offset, fault || !e.ok)) ++t.untimed;
 
-  const std::uint32_t group = find_or_add(t.group_index, t.groups, e.group, added, [&] {
-    return group_stats{std::string(e.group), {}, 0};
-  });
-  count(t.groups[group].counts, e);
+  // A student's entries mostly name the group of the one before.
+  std::uint32_t group = s.last_group;
+  if (group == UINT32_MAX || t.groups[group].name != e.group) {
+    group = find_or_add(t.group_index, t.groups, e.group, added, [&] {
+      return group_stats{std::string(e.group), {}, 0};
+    });
+  }
   if (s.last_group != group) {
     s.last_group = group;
     if (t.group_students.insert(pair_key(group, student)).second) ++t.groups[group].students;
   }
+
+  if (fault) {
+    const auto rule = static_cast<std::size_t>(e.rule);
+    ++t.faults;
+    ++t.rule_faults[rule];
+    const auto bit = static_cast<std::uint8_t>(1u << e.rule);
+    if ((s.rules_broken & bit) == 0) ++t.rule_students[rule];
+    s.rules_broken |= bit;
+    ++s.faults;
+    ++x.faults;
+    ++x.faults_by_rule[rule];
+    return;
+  }
+
+  count(s.counts, e);
+  count(x.counts, e);
+  // A success ends a run of failures; an unknown outcome leaves it as it is.
+  if (e.has_outcome) pair.failures_in_a_row = e.ok ? 0 : pair.failures_in_a_row + 1;
+  count(t.groups[group].counts, e);
 
   if (t.cached_host == UINT32_MAX || t.hosts[t.cached_host].name != e.host) {
     t.cached_host = find_or_add(t.host_index, t.hosts, e.host, added, [&] {
@@ -171,38 +197,65 @@ void tally_entry(tally& t, const log_entry& e) {
     if (hour < 24) ++t.hours[t.cached_weekday][static_cast<std::size_t>(hour)];
   }
 
-  // Each library once per entry, however often the entry names it.
+  // Each library once per entry, however often the entry names it: a library's mark holds the
+  // number of the last entry that counted it.
+  ++t.entry_number;
   std::string_view rest = e.actors;
   while (!rest.empty()) {
     const std::size_t comma = rest.find(", ");
     const std::string_view actor = rest.substr(0, comma);
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
     if (actor.empty()) continue;
-    bool again = false;
-    for (std::string_view before = e.actors.substr(0, static_cast<std::size_t>(actor.data() - e.actors.data()));
-         !before.empty();) {
-      const std::size_t c = before.find(", ");
-      if (before.substr(0, c) == actor) again = true;
-      before = c == std::string_view::npos ? std::string_view() : before.substr(c + 2);
-    }
-    if (again) continue;
     bool new_actor = false;
     const std::uint32_t n = index_add(t.actor_index, actor, new_actor);
-    if (new_actor) t.actors.push_back(0);
+    if (new_actor) {
+      t.actors.push_back(0);
+      t.actor_marks.push_back(0);
+    }
+    if (t.actor_marks[n] == t.entry_number) continue;
+    t.actor_marks[n] = t.entry_number;
     ++t.actors[n];
   }
 }
 
+void finish_tally(tally& t) {
+  std::vector<std::vector<long long>> fixes(t.exercises.size());
+  for (pair_stats& pair : t.pairs) {
+    if (close_episodes(pair.attempts, fixes[pair.exercise])) ++t.exercises[pair.exercise].open;
+    pair.attempts = {};
+  }
+  for (std::size_t i = 0; i < fixes.size(); ++i) {
+    std::sort(fixes[i].begin(), fixes[i].end());
+    exercise_stats& x = t.exercises[i];
+    x.fixed = static_cast<long long>(fixes[i].size());
+    x.median_fix = nearest_rank(fixes[i], 50);
+    x.p90_fix = nearest_rank(fixes[i], 90);
+  }
+}
+
+std::string rule_label(int rule) {
+  static constexpr std::string_view k_labels[] = {
+      "",
+      "sous-programme apres la fin du programme principal",
+      "variables du programme principal avant un sous-programme",
+      "sous-programme dans un sous-programme ou un bloc declare",
+      "le programme commence par une fonction",
+      "procedure principale avec des parametres",
+      "end sans le nom de ce qu'il ferme",
+      "nom de l'acteur Tarvo mal ecrit",
+  };
+  static_assert(std::size(k_labels) == k_rules + 1);
+  if (rule < 1 || rule > k_rules) return std::to_string(rule);
+  return std::to_string(rule) + " : " + std::string(k_labels[rule]);
+}
+
 std::vector<stuck_student> stuck_students(const tally& t, std::size_t count) {
   std::vector<stuck_student> best(t.students.size());
-  for (const auto& [stored, failures] : t.runs.slots) {
-    if (stored == 0) continue;
-    const std::uint64_t key = stored - 1;
-    const auto student = static_cast<std::uint32_t>(key >> 32);
-    const auto exercise = static_cast<std::uint32_t>(key & 0xffffffffu);
-    stuck_student& b = best[student];
-    if (failures > b.failures || (failures == b.failures && failures > 0 && exercise < b.exercise)) {
-      b = {student, exercise, failures};
+  for (const pair_stats& pair : t.pairs) {
+    const long long failures = pair.failures_in_a_row;
+    stuck_student& b = best[pair.student];
+    if (failures > b.failures || (failures == b.failures && failures > 0 && pair.exercise < b.exercise)) {
+      b = {pair.student, pair.exercise, failures};
     }
   }
   std::erase_if(best, [](const stuck_student& s) { return s.failures == 0; });

@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "report/episodes.h"
 #include "report/line_parse.h"
 
 namespace report {
@@ -67,18 +68,28 @@ struct outcome_counts {
   long long builds = 0, successes = 0, failures = 0, unknown = 0;
 };
 
+// Fault lines by rule, index 1 to `k_rules` (0 unused).
+using rule_counts = std::array<long long, k_rules + 1>;
+
 struct student_stats {
   std::string login, uid, group;  // the group of the student's latest entry
   outcome_counts counts;
-  long long exercises = 0;  // distinct exercises built
+  long long exercises = 0;  // distinct exercises built or stopped on a fault
   long long first_day = -1, last_day = -1;
   std::uint32_t last_group = UINT32_MAX;  // index of the group of the student's latest entry
+  long long faults = 0;
+  std::uint8_t rules_broken = 0;  // bit r set once the student broke rule r
 };
 
 struct exercise_stats {
   std::string name;  // "td3/mission1.adb"
   outcome_counts counts;
   long long students = 0;
+  long long faults = 0;
+  rule_counts faults_by_rule{};
+  // Time-to-fix, set by `finish_tally`: episodes closed and still open, and the median and 90th
+  // percentile of the closed ones' times in seconds (-1 when none closed).
+  long long fixed = 0, open = 0, median_fix = -1, p90_fix = -1;
 };
 
 struct group_stats {
@@ -91,6 +102,13 @@ struct group_stats {
 struct host_stats {
   std::string name;  // empty for the entries of plain log lines
   outcome_counts counts;
+};
+
+// What is kept of a student's attempts at one exercise.
+struct pair_stats {
+  std::uint32_t student = 0, exercise = 0;
+  long long failures_in_a_row = 0;  // failed builds since the latest success, to the end of the log
+  attempt_list attempts;
 };
 
 // A student's longest current run of failures on one exercise.
@@ -113,9 +131,14 @@ struct tally {
   std::map<long long, outcome_counts> days;          // by YYYYMMDD
   std::array<std::array<long long, 24>, 7> hours{};  // [weekday, Monday first][hour]
   text_index actor_index;
-  std::vector<long long> actors;  // builds naming each library, by its number in `actor_index`
-  // Failures in a row of each student on each exercise, by student << 32 | exercise.
-  flat_counts runs;
+  std::vector<long long> actors;           // builds naming each library, by its number in `actor_index`
+  std::vector<std::uint64_t> actor_marks;  // by library: the number of the latest entry naming it
+  std::uint64_t entry_number = 0;
+  std::vector<pair_stats> pairs;
+  flat_counts pair_index;  // student << 32 | exercise -> number in `pairs`
+  long long faults = 0;
+  rule_counts rule_faults{}, rule_students{};  // fault lines, and the students who wrote them, by rule
+  long long untimed = 0;                       // attempts left out of the time-to-fix: offsets that cannot be ordered
   std::unordered_set<std::uint64_t> group_students;  // group << 32 | student
   std::array<long long, k_skip_kinds> skipped{};
   long long left_out = 0;  // entries outside --since/--until/--group
@@ -132,8 +155,15 @@ struct tally {
 // The exercise of an entry: the last component of its directory, "/", its source name.
 std::string_view exercise_of(std::string_view directory, std::string_view source);
 
-// Adds one entry (already filtered and anonymised) to `t`.
+// Adds one entry or fault line (already filtered and anonymised) to `t`.
 void tally_entry(tally& t, const log_entry& e);
+
+// Computes what needs every entry first: each exercise's time-to-fix. Call once, after the last entry.
+void finish_tally(tally& t);
+
+// The short French label of rule `rule`, 1 to `k_rules`: "2 : variables du programme principal
+// avant un sous-programme".
+std::string rule_label(int rule);
 
 // Each student's longest current run of failures on one exercise, longest first, at most `count`.
 std::vector<stuck_student> stuck_students(const tally& t, std::size_t count);

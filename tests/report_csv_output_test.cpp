@@ -37,32 +37,38 @@ TEST(CsvField, QuotedWhenNeededAndNeverAFormula) {
   }
 }
 
-TEST(BuildsCsv, OneRowPerEntryInTheColumnsOfTheHeader) {
+TEST(EntryCsvs, OneRowPerEntryOrFaultLineInTheColumnsOfTheHeader) {
   const test_support::temp_dir dir;
-  report::builds_csv csv;
-  ASSERT_EQ(report::open_builds_csv(csv, dir.path + "/out"), "");
+  report::entry_csvs csv;
+  ASSERT_EQ(report::open_entry_csvs(csv, dir.path + "/out"), "");
   report::line_items items;
   for (const std::string line : {
            "5#2024-03-07--09:05:00#C#alice#1000# compile /home/a,b/td \"3\"/m.adb (12 bytes) ecran, tarvo ..   *OK*",
            "-6##Zinconnus#=cmd#0# compile /h/=x/+y.adb (-1 bytes)  .. ",
            "Mar  7 09:05:01 lab-pc-12 orvik[3]: 7##C#bob#1001# compile /h/a.adb (1 bytes)  ..   *ERREUR* 2",
            "Mar  7 09:05:01 =cmd,\"x\" orvik[3]: 8##C#bob#1001# compile /h/a.adb (1 bytes)  ..   *OK*",
+           "9#2024-03-07--09:06:00#C#alice#1000# regle 2 /home/a,b/td \"3\"/m.adb (12 bytes) 5:4",
+           "Mar  7 09:05:01 pc3 orvik[3]: -10##C#=bob#1001# regle 7 /h/+a.adb (-1 bytes) 1:1",
        }) {
     report::parse_line(line, items);
-    for (const report::log_entry& e : items.entries) report::write_build_row(csv, e);
+    for (const report::log_entry& e : items.entries) report::write_entry_row(csv, e);
   }
-  ASSERT_EQ(report::close_builds_csv(csv, dir.path + "/out"), "");
+  ASSERT_EQ(report::close_entry_csvs(csv, dir.path + "/out"), "");
   EXPECT_EQ(test_support::read_file(dir.path + "/out/builds.csv"),
             "time_offset,date,group,login,uid,directory,source,size,actors,status,host\r\n"
             "5,2024-03-07T09:05:00,C,alice,1000,\"/home/a,b/td \"\"3\"\"\",m.adb,12,ecran tarvo,0,\r\n"
             "-6,,Zinconnus,'=cmd,0,/h/=x,'+y.adb,-1,,,\r\n"
             "7,,C,bob,1001,/h,a.adb,1,,2,lab-pc-12\r\n"
             "8,,C,bob,1001,/h,a.adb,1,,0,\"'=cmd,\"\"x\"\"\"\r\n");
+  EXPECT_EQ(test_support::read_file(dir.path + "/out/faults.csv"),
+            "time_offset,date,group,login,uid,directory,source,size,line,column,rule,host\r\n"
+            "9,2024-03-07T09:06:00,C,alice,1000,\"/home/a,b/td \"\"3\"\"\",m.adb,12,5,4,2,\r\n"
+            "-10,,C,'=bob,1001,/h,'+a.adb,-1,1,1,7,pc3\r\n");
 }
 
-TEST(BuildsCsv, UnwritableDirectoryIsNamed) {
-  report::builds_csv csv;
-  const std::string error = report::open_builds_csv(csv, "/proc/orvik-report-test");
+TEST(EntryCsvs, UnwritableDirectoryIsNamed) {
+  report::entry_csvs csv;
+  const std::string error = report::open_entry_csvs(csv, "/proc/orvik-report-test");
   EXPECT_TRUE(error.starts_with("/proc/orvik-report-test: ")) << error;
 }
 

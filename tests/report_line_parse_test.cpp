@@ -10,17 +10,23 @@ using report::line_items;
 using report::parse_line;
 
 // One line for all that a parse found: each entry's fields separated by '|' (status "?" when the
-// outcome is unknown, then " @host" when a syslog line named one), then the counts of refusals,
-// orphan outcomes, unrecognised pieces and other programs' lines.
+// outcome is unknown; for a fault line, its rule and position instead of actors and status; then
+// " @host" when a syslog line named one), then the counts of refusals, orphan outcomes,
+// unrecognised pieces and other programs' lines.
 std::string render(const line_items& items) {
   std::string out;
   for (const report::log_entry& e : items.entries) {
     for (const std::string_view f :
-         {e.time_offset, e.date_stamp, e.group, e.login, e.uid, e.directory, e.source, e.size, e.actors}) {
+         {e.time_offset, e.date_stamp, e.group, e.login, e.uid, e.directory, e.source, e.size}) {
       out += f;
       out += '|';
     }
-    out += e.has_outcome ? std::string(e.status) + (e.ok ? " ok" : " failed") : "?";
+    if (e.kind == report::entry_kind::fault) {
+      out += "rule " + std::to_string(e.rule) + " at " + std::string(e.fault_line) + ":" + std::string(e.fault_column);
+    } else {
+      out += std::string(e.actors) + "|";
+      out += e.has_outcome ? std::string(e.status) + (e.ok ? " ok" : " failed") : "?";
+    }
     if (!e.host.empty()) out += " @" + std::string(e.host);
     out += "; ";
   }
@@ -148,6 +154,50 @@ TEST(ParseLine, LinesOfACentralSyslogHost) {
     SCOPED_TRACE(c.label);
     parse_line(c.line, items);
     EXPECT_EQ(render(items), c.expected);
+  }
+}
+
+TEST(ParseLine, FaultLines) {
+  const std::string fault =
+      "601219962#2026-12-12--10:31:02#C#alice#1001# regle 2 /home/alice/ada/td3/mission1.adb (412 bytes) 5:4";
+  const std::string fields = "601219962|2026-12-12--10:31:02|C|alice|1001|/home/alice/ada/td3|mission1.adb|412|";
+  const struct {
+    std::string label, line, expected;
+  } cases[] = {
+      {"a fault line", fault, fields + "rule 2 at 5:4; R0 O0 U0 P0"},
+      {"a source that could not be read, rule 7 at 1:1", "1##C#a#5# regle 7 /h/td1/a.adb (-1 bytes) 1:1",
+       "1||C|a|5|/h/td1|a.adb|-1|rule 7 at 1:1; R0 O0 U0 P0"},
+      {"no rule 0", "1##C#a#5# regle 0 /h/a.adb (1 bytes) 1:1", "R0 O0 U1 P0"},
+      {"no rule 8", "1##C#a#5# regle 8 /h/a.adb (1 bytes) 1:1", "R0 O0 U1 P0"},
+      {"no rule of two digits", "1##C#a#5# regle 21 /h/a.adb (1 bytes) 1:1", "R0 O0 U1 P0"},
+      {"a position without a column", "1##C#a#5# regle 2 /h/a.adb (1 bytes) 5:", "R0 O0 U1 P0"},
+      {"a torn fault line", fault.substr(0, 70), "R0 O0 U1 P0"},
+      {"a path holding ' (', ' bytes) ' and a position", "1##C#a#5# regle 3 /h/x (2 bytes) 3:4 y/m.adb (9 bytes) 10:2",
+       "1||C|a|5|/h/x (2 bytes) 3:4 y|m.adb|9|rule 3 at 10:2; R0 O0 U0 P0"},
+      {"a login holding '#'", "1##C#x#S#y#5# regle 4 /h/m.adb (9 bytes) 2:11",
+       "1||C|x#S#y|5|/h|m.adb|9|rule 4 at 2:11; R0 O0 U0 P0"},
+      {"through syslog", "Dec 12 10:31:03 lab-pc-12 orvik[88]: " + fault,
+       fields + "rule 2 at 5:4 @lab-pc-12; R0 O0 U0 P0"},
+      // A refusal text's detail runs to the next piece, so the torn first half is part of it.
+      {"glued after a refusal text and a torn first half",
+       "Erreur avec la commande cd td3" + k_alice.substr(0, 60) + fault, fields + "rule 2 at 5:4; R1 O0 U0 P0"},
+      {"glued after a torn first half", k_alice.substr(0, 60) + fault, fields + "rule 2 at 5:4; R0 O0 U1 P0"},
+      {"a fault line glued after a first half", k_alice + fault,
+       k_alice_fields + "?; " + fields + "rule 2 at 5:4; R0 O0 U0 P0"},
+      {"an outcome after a fault line belongs to no entry", fault + "  *OK*", fields + "rule 2 at 5:4; R0 O1 U0 P0"},
+      {"an older log's word for it is not an anchor", "1##C#a#5# regles 2 /h/a.adb (1 bytes) 1:1", "R0 O0 U1 P0"},
+  };
+  line_items items;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    parse_line(c.line, items);
+    EXPECT_EQ(render(items), c.expected);
+  }
+  for (int rule = 1; rule <= report::k_rules; ++rule) {
+    SCOPED_TRACE(rule);
+    const std::string line = "1##C#a#5# regle " + std::to_string(rule) + " /h/a.adb (1 bytes) 9:1";
+    parse_line(line, items);
+    EXPECT_EQ(render(items), "1||C|a|5|/h|a.adb|1|rule " + std::to_string(rule) + " at 9:1; R0 O0 U0 P0");
   }
 }
 

@@ -78,6 +78,18 @@ TEST(Tally, CountsByStudentExerciseGroupDayHourAndLibrary) {
   EXPECT_DOUBLE_EQ(report::success_rate(t.total), 200.0 / 3);
 }
 
+TEST(Tally, ALibraryNamedOverAndOverCountsOnceInTime) {
+  // An entry of 200,000 names, as a line of up to a megabyte may hold: each library once per entry,
+  // found in one pass over the names.
+  std::string names = "ecran";
+  for (int i = 0; i < 100000; ++i) names += ", tarvo, ecran";
+  const tally t = tally_lines({"1##C#a#5# compile /h/m.adb (9 bytes) " + names + " ..   *OK*",
+                               "2##C#a#5# compile /h/m.adb (9 bytes) tarvo, robot, tarvo ..   *OK*"});
+  EXPECT_EQ(t.actors[report::index_find(t.actor_index, "ecran")], 1);
+  EXPECT_EQ(t.actors[report::index_find(t.actor_index, "tarvo")], 2);
+  EXPECT_EQ(t.actors[report::index_find(t.actor_index, "robot")], 1);
+}
+
 TEST(Tally, BuildsAndOutcomesPerLabMachine) {
   const std::string ok = "  *OK*", failed = "  *ERREUR* 1";
   const auto from = [](const std::string& host, const std::string& line) {
@@ -102,6 +114,121 @@ TEST(Tally, BuildsAndOutcomesPerLabMachine) {
              std::to_string(h.counts.failures) + " " + std::to_string(h.counts.unknown) + "; ";
   }
   EXPECT_EQ(shown, "[pc1] 3 1 1 1; [pc2] 2 1 1 0; [] 1 1 0 0; ");
+}
+
+// A log line of `login`'s attempt at td1/a.adb at `offset`: 'S' a success, 'F' a failed build, 'U'
+// a build of unknown outcome, '1' to '7' a fault line of that rule.
+std::string attempt(const std::string& login, long long offset, char kind) {
+  const std::string record = std::to_string(offset) + "#2024-03-07--09:05:00#C#" + login + "#1000#";
+  const std::string path = " /home/" + login + "/td1/a.adb (9 bytes) ";
+  if (kind >= '1' && kind <= '7') return record + " regle " + kind + path + "3:1";
+  return record + " compile" + path + " .. " + (kind == 'S' ? "  *OK*" : kind == 'F' ? "  *ERREUR* 1" : "");
+}
+
+TEST(TimeToFix, EpisodesPerStudentAndExerciseInOrderOfTime) {
+  struct timed {
+    std::string login;
+    long long offset;
+    char kind;
+  };
+  const struct {
+    std::string label;
+    std::vector<timed> attempts;  // in log order
+    std::string expected;         // fixed, median, 90th percentile, open
+  } cases[] = {
+      {"a fault, then a failed build, then a success",
+       {{"ann", 100, '2'}, {"ann", 160, 'F'}, {"ann", 400, 'S'}},
+       "fixed 1, median 300, p90 300, open 0"},
+      {"two students interleaved on one exercise",
+       {{"ann", 100, 'F'},
+        {"bob", 110, 'F'},
+        {"ann", 150, 'S'},
+        {"bob", 170, '7'},
+        {"bob", 400, 'S'},
+        {"ann", 500, 'F'},
+        {"ann", 520, 'S'}},
+       "fixed 3, median 50, p90 290, open 0"},
+      {"a success with nothing open closes nothing",
+       {{"ann", 100, 'S'}, {"ann", 200, 'S'}, {"ann", 300, 'F'}, {"ann", 360, 'S'}, {"ann", 400, 'S'}},
+       "fixed 1, median 60, p90 60, open 0"},
+      {"unknown outcomes neither open nor close",
+       {{"ann", 100, 'U'}, {"ann", 150, 'S'}, {"ann", 200, 'F'}, {"ann", 250, 'U'}, {"ann", 330, 'S'}},
+       "fixed 1, median 130, p90 130, open 0"},
+      {"episodes open at the end",
+       {{"ann", 100, 'F'}, {"ann", 130, 'S'}, {"ann", 200, 'F'}, {"bob", 50, '1'}, {"bob", 60, 'F'}, {"cy", 10, 'U'}},
+       "fixed 1, median 30, p90 30, open 2"},
+      {"ties on time_offset go in log order: a failure then a success",
+       {{"ann", 100, 'F'}, {"ann", 100, 'S'}},
+       "fixed 1, median 0, p90 0, open 0"},
+      {"ties on time_offset go in log order: a success then a failure",
+       {{"ann", 100, 'S'}, {"ann", 100, 'F'}},
+       "fixed 0, median -1, p90 -1, open 1"},
+      {"an attempt read after later ones takes its place in time",
+       {{"ann", 300, 'S'}, {"ann", 400, 'F'}, {"ann", 500, 'S'}, {"ann", 100, '4'}, {"ann", 200, 'F'}},
+       "fixed 2, median 100, p90 200, open 0"},
+      {"ten episodes: the 5th and 9th of the sorted times",
+       {{"a1", 0, 'F'},   {"a1", 70, 'S'}, {"a2", 0, 'F'},  {"a2", 20, 'S'}, {"a3", 0, 'F'},
+        {"a3", 100, 'S'}, {"a4", 0, 'F'},  {"a4", 40, 'S'}, {"a5", 0, 'F'},  {"a5", 90, 'S'},
+        {"a6", 0, 'F'},   {"a6", 10, 'S'}, {"a7", 0, 'F'},  {"a7", 60, 'S'}, {"a8", 0, 'F'},
+        {"a8", 30, 'S'},  {"a9", 0, 'F'},  {"a9", 80, 'S'}, {"a10", 0, 'F'}, {"a10", 50, 'S'}},
+       "fixed 10, median 50, p90 90, open 0"},
+      {"negative offsets", {{"ann", -100, 'F'}, {"ann", -40, 'S'}}, "fixed 1, median 60, p90 60, open 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> lines;
+    for (const timed& a : c.attempts) lines.push_back(attempt(a.login, a.offset, a.kind));
+    tally t = tally_lines(lines);
+    report::finish_tally(t);
+    ASSERT_EQ(t.exercises.size(), 1u);
+    const report::exercise_stats& e = t.exercises[0];
+    EXPECT_EQ("fixed " + std::to_string(e.fixed) + ", median " + std::to_string(e.median_fix) + ", p90 " +
+                  std::to_string(e.p90_fix) + ", open " + std::to_string(e.open),
+              c.expected);
+  }
+}
+
+TEST(TimeToFix, EachExerciseHasItsOwnEpisodes) {
+  tally t = tally_lines({
+      entry("ann", "td1/a.adb", "  *ERREUR* 1", "2024-03-07--09:05:00"),
+      entry("ann", "td2/b.adb", "  *OK*", "2024-03-07--09:05:00"),  // another exercise closes nothing
+  });
+  report::finish_tally(t);
+  EXPECT_EQ(t.exercises[report::index_find(t.exercise_index, "td1/a.adb")].open, 1);
+  EXPECT_EQ(t.exercises[report::index_find(t.exercise_index, "td1/a.adb")].fixed, 0);
+  EXPECT_EQ(t.exercises[report::index_find(t.exercise_index, "td2/b.adb")].fixed, 0);
+}
+
+TEST(Faults, ByRuleWithTheStudentsWhoBrokeItAndByExercise) {
+  const tally t = tally_lines({
+      attempt("ann", 1, '2'),
+      attempt("ann", 2, '2'),  // the same student again: one student
+      attempt("bob", 3, '2'),
+      attempt("bob", 4, '7'),
+      attempt("bob", 5, 'F'),
+      "6##C#cy#1000# regle 6 /home/cy/td2/b.adb (-1 bytes) 12:4",
+  });
+  EXPECT_EQ(t.faults, 5);
+  EXPECT_EQ(t.total.builds, 1);  // a fault line is no build
+  EXPECT_EQ(t.rule_faults[2], 3);
+  EXPECT_EQ(t.rule_students[2], 2);
+  EXPECT_EQ(t.rule_faults[7], 1);
+  EXPECT_EQ(t.rule_students[7], 1);
+  EXPECT_EQ(t.rule_faults[6], 1);
+  EXPECT_EQ(t.rule_faults[1], 0);
+  const report::exercise_stats& td1 = t.exercises[report::index_find(t.exercise_index, "td1/a.adb")];
+  EXPECT_EQ(td1.faults, 4);
+  EXPECT_EQ(td1.faults_by_rule[2], 3);
+  EXPECT_EQ(td1.faults_by_rule[7], 1);
+  EXPECT_EQ(td1.students, 2);
+  EXPECT_EQ(td1.counts.builds, 1);
+  EXPECT_EQ(t.students[report::index_find(t.student_index, std::string("cy\0"
+                                                                       "1000",
+                                                                       7))]
+                .faults,
+            1);
+  EXPECT_EQ(report::rules_by_faults(t), (std::vector<int>{2, 6, 7}));
+  EXPECT_EQ(report::rule_label(2), "2 : variables du programme principal avant un sous-programme");
 }
 
 TEST(ExerciseOf, LastDirectoryComponentAndSource) {

@@ -32,6 +32,11 @@ Exercises with most failures
          2       3        2  td1/a.adb
          1       3        3  td2/b.adb
 
+Time to fix: from a failed attempt to the next success, longest median first
+      median          p90  fixed   open  exercise
+
+Rules broken: no fault line (orvik writes them when built with ORVIK_LOG_FAULTS)
+
 Students stuck: failures in a row on one exercise, to the end of the log
   in a row  login (uid), group, exercise
          2  bob (2002), C, td1/a.adb
@@ -50,6 +55,9 @@ known_builds=$(printf '%s\r\n' 'time_offset,date,group,login,uid,directory,sourc
   '5,,D,eve,2005,/home/eve/td2,b.adb,52,,2,')
 known_builds=${known_builds%$'\r'}
 
+exercises_header=exercise,builds,successes,failures,unknown,success_rate,students,faults,faults_rule_1,faults_rule_2
+exercises_header+=,faults_rule_3,faults_rule_4,faults_rule_5,faults_rule_6,faults_rule_7,fixed,median_fix_s,p90_fix_s,open
+
 report() { run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" "$@"; }
 
 begin_case 'a known log: the whole summary, exit status 0'
@@ -66,15 +74,15 @@ report --csv csv usage.log
 expect_status 0
 expect_text 'builds.csv' "$known_builds"$'\r\n' "$case_dir/csv/builds.csv"
 capture expected printf '%s\r\n' \
-  'login,builds,successes,failures,unknown,success_rate,uid,group,exercises,failures_in_a_row,stuck_exercise,first_date,last_date' \
-  'ann,1,1,0,0,100.0,2001,C,1,0,,2024-03-04,2024-03-04' \
-  'bob,2,0,2,0,0.0,2002,C,1,2,td1/a.adb,2024-03-04,2024-03-05' \
-  'cy,1,0,0,1,,2003,D,1,0,,2024-03-05,2024-03-05' \
-  'dan,1,1,0,0,100.0,2004,D,1,0,,2024-03-05,2024-03-05' \
-  'eve,1,0,1,0,0.0,2005,D,1,1,td2/b.adb,,'
+  'login,builds,successes,failures,unknown,success_rate,uid,group,exercises,failures_in_a_row,stuck_exercise,first_date,last_date,faults' \
+  'ann,1,1,0,0,100.0,2001,C,1,0,,2024-03-04,2024-03-04,0' \
+  'bob,2,0,2,0,0.0,2002,C,1,2,td1/a.adb,2024-03-04,2024-03-05,0' \
+  'cy,1,0,0,1,,2003,D,1,0,,2024-03-05,2024-03-05,0' \
+  'dan,1,1,0,0,100.0,2004,D,1,0,,2024-03-05,2024-03-05,0' \
+  'eve,1,0,1,0,0.0,2005,D,1,1,td2/b.adb,,,0'
 expect_text 'students.csv' "$expected" "$case_dir/csv/students.csv"
-capture expected printf '%s\r\n' 'exercise,builds,successes,failures,unknown,success_rate,students' \
-  'td1/a.adb,3,1,2,0,33.3,2' 'td2/b.adb,3,1,1,1,50.0,3'
+capture expected printf '%s\r\n' "$exercises_header" \
+  'td1/a.adb,3,1,2,0,33.3,2,0,0,0,0,0,0,0,0,0,,,1' 'td2/b.adb,3,1,1,1,50.0,3,0,0,0,0,0,0,0,0,0,,,1'
 expect_text 'exercises.csv' "$expected" "$case_dir/csv/exercises.csv"
 capture expected printf '%s\r\n' 'group,builds,successes,failures,unknown,success_rate,students' \
   'C,3,1,2,0,33.3,2' 'D,3,1,1,1,50.0,3'
@@ -130,6 +138,63 @@ grep -q '^Skipped:   1 refusal, 1 orphan outcome, 2 unrecognised, 2 other progra
 grep -qF '<title>lab-pc-1: 2 builds failed</title>' "$case_dir/page.html" || fail 'no bar of lab-pc-1 in the page'
 end_case
 
+# faults_logs: a plain log and a central host's file with fault lines and builds of three students
+# over two days; bob's fault line, in the second file, comes before his success in time.
+faults_logs() {
+  lines '513680000#2024-03-04--09:10:00#C#ann#2001# regle 2 /home/ann/td1/a.adb (100 bytes) 5:4' \
+    '513680060#2024-03-04--09:11:00#C#ann#2001# compile /home/ann/td1/a.adb (101 bytes) ecran ..   *ERREUR* 1' \
+    '513680300#2024-03-04--09:15:00#C#ann#2001# compile /home/ann/td1/a.adb (102 bytes) ecran ..   *OK*' \
+    '513680700#2024-03-04--09:21:40#C#bob#2002# compile /home/bob/td1/a.adb (90 bytes) ecran ..   *OK*' \
+    '513680800#2024-03-04--09:23:20#D#cy#2003# regle 2 /home/cy/td2/b.adb (50 bytes) 12:7' \
+    '513770000#2024-03-05--10:10:00#C#ann#2001# compile /home/ann/td1/a.adb (103 bytes) ecran ..   *ERREUR* 1' \
+    '513770090#2024-03-05--10:11:30#C#ann#2001# compile /home/ann/td1/a.adb (103 bytes) ecran ..   *OK*' \
+    >"$case_dir/usage.log"
+  lines 'Mar  4 09:18:21 lab-pc-3 orvik[77]: 513680100#2024-03-04--09:11:40#C#bob#2002# regle 7 /home/bob/td1/a.adb (-1 bytes) 1:1' \
+    'Mar  5 10:12:00 lab-pc-3 orvik[78]: 513770100#2024-03-05--10:11:40#D#cy#2003# regle 5 /home/cy/td2/b.adb (51 bytes) 1:20' \
+    >"$case_dir/central.log"
+}
+
+begin_case 'fault lines and time to fix: faults.csv, the rules broken most, episodes per exercise'
+faults_logs
+report --csv csv usage.log central.log
+expect_status 0
+capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,line,column,rule,host' \
+  '513680000,2024-03-04T09:10:00,C,ann,2001,/home/ann/td1,a.adb,100,5,4,2,' \
+  '513680800,2024-03-04T09:23:20,D,cy,2003,/home/cy/td2,b.adb,50,12,7,2,' \
+  '513680100,2024-03-04T09:11:40,C,bob,2002,/home/bob/td1,a.adb,-1,1,1,7,lab-pc-3' \
+  '513770100,2024-03-05T10:11:40,D,cy,2003,/home/cy/td2,b.adb,51,1,20,5,lab-pc-3'
+expect_text 'faults.csv' "$expected" "$case_dir/csv/faults.csv"
+# td1/a.adb: ann 300 s (a fault, a failed build, a success), bob 600 s, ann 90 s the next day.
+capture expected printf '%s\r\n' "$exercises_header" 'td1/a.adb,5,3,2,0,60.0,2,2,0,1,0,0,0,0,1,3,300,600,0' \
+  'td2/b.adb,0,0,0,0,,1,2,0,1,0,0,1,0,0,0,,,1'
+expect_text 'exercises.csv' "$expected" "$case_dir/csv/exercises.csv"
+capture expected lines 'Time to fix: from a failed attempt to the next success, longest median first' \
+  '      median          p90  fixed   open  exercise' \
+  '  5 min 00 s  10 min 00 s      3      0  td1/a.adb' '' \
+  'Rules broken most: 4 fault lines, by rule' \
+  '    faults students  rule' \
+  '         2        2  2 : variables du programme principal avant un sous-programme' \
+  '         1        1  5 : procedure principale avec des parametres' \
+  "         1        1  7 : nom de l'acteur Tarvo mal ecrit" '' \
+  'Exercises with most fault lines, by rule' \
+  '    faults     1     2     3     4     5     6     7  exercise' \
+  '         2     0     1     0     0     0     0     1  td1/a.adb' \
+  '         2     0     1     0     0     1     0     0  td2/b.adb' ''
+sed -n '/^Time to fix/,/^Students stuck/p' "$case_dir/out" | sed '$d' >"$case_dir/sections"
+expect_text 'time to fix and rules in the summary' "$expected" "$case_dir/sections"
+# With --since, episodes are made of the entries kept: ann's of the second day alone.
+report --csv csv --since 2024-03-05 usage.log central.log
+expect_status 0
+capture expected printf '%s\r\n' "$exercises_header" 'td1/a.adb,2,1,1,0,50.0,1,0,0,0,0,0,0,0,0,1,90,90,0' \
+  'td2/b.adb,0,0,0,0,,1,1,0,0,0,0,1,0,0,0,,,1'
+expect_text 'exercises.csv from 2024-03-05' "$expected" "$case_dir/csv/exercises.csv"
+grep -q '^Skipped: .*; 6 entries left out by' "$case_dir/out" || fail "left-out count: $(tail -n 1 "$case_dir/out")"
+# Files named in the other order: the same episodes.
+report --csv csv central.log usage.log
+grep -q '^td1/a.adb,5,3,2,0,60.0,2,2,0,1,0,0,0,0,1,3,300,600,0' "$case_dir/csv/exercises.csv" ||
+  fail "files in the other order: $(sed -n 2p "$case_dir/csv/exercises.csv")"
+end_case
+
 begin_case 'several logs in the order named: gzip, standard input, plain'
 known_log "$case_dir/all"
 head -n 3 "$case_dir/all" | gzip -9n >"$case_dir/usage.log.2.gz"
@@ -172,6 +237,16 @@ capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,sou
 head -n 3 "$case_dir/csv/builds.csv" >"$case_dir/head"
 expect_text 'first rows of builds.csv' "$expected" "$case_dir/head"
 grep -q '^         2  etudiant-2, C, td1/a.adb$' "$case_dir/out" || fail 'the stuck student is not etudiant-2'
+faults_logs
+report --anonymise --csv csv --html page.html usage.log central.log
+expect_status 0
+for name in ann bob cy 2001 2002 2003; do
+  for f in out csv/faults.csv csv/builds.csv page.html; do
+    ! grep -qw -- "$name" "$case_dir/$f" || fail "$name is in $f: $(grep -- "$name" "$case_dir/$f" | head -n 2)"
+  done
+done
+grep -qF '513680100,2024-03-04T09:11:40,C,etudiant-2,,/home/etudiant-2/td1,a.adb,-1,1,1,7,lab-pc-3' \
+  "$case_dir/csv/faults.csv" || fail "bob's fault line: $(sed -n 4p "$case_dir/csv/faults.csv")"
 end_case
 
 begin_case 'hostile names: markup and formulas stay text in the page and the CSV'

@@ -1,5 +1,5 @@
 # The page of orvik-report as a browser builds it: Debian's Chromium, headless, loads the page of a
-# known log, and the DOM it makes holds the five charts with their titles and axis labels, the
+# known log, and the DOM it makes holds the seven charts with their titles and axis labels, the
 # figures of that log, and a student's markup as text only. Skipped (status 77) when Chromium is
 # not installed; tools/install-deps.sh test installs it.
 source "$(dirname "$0")/lib.sh"
@@ -22,7 +22,9 @@ dump_dom() {
 }
 
 begin_case 'the page of a known log in a headless browser: charts, figures, markup as text'
-lines '513680000#2024-03-04--09:10:00#C#ann#2001# compile /home/ann/td1/a.adb (100 bytes) ecran ..   *OK*' \
+lines '513679000#2024-03-04--08:53:20#C#ann#2001# regle 2 /home/ann/td1/a.adb (100 bytes) 5:4' \
+  '513680000#2024-03-04--09:10:00#C#ann#2001# compile /home/ann/td1/a.adb (100 bytes) ecran ..   *OK*' \
+  '513786100#2024-03-05--14:38:20#D#dan#2004# regle 7 /home/dan/td3/c.adb (-1 bytes) 1:1' \
   '513683000#2024-03-04--10:00:00#C#bob#2002# compile /home/bob/td1/a.adb (90 bytes) ecran, tarvo ..   *ERREUR* 1' \
   '513785000#2024-03-05--14:20:00#D#cy#2003# compile /home/cy/td1/a.adb (91 bytes) ecran ..   *ERREUR* 1' \
   '513786000#2024-03-05--14:36:40#D#dan#2004# compile /home/dan/td2/<b id="injected">b.adb (51 bytes) tarvo ..   *ERREUR* 2' \
@@ -33,13 +35,16 @@ page=$(cd "$case_dir" && pwd -P)/page.html
 dump_dom "$page" "$case_dir/dom.html"
 [ -s "$case_dir/dom.html" ] || fail "the browser gave no DOM: $(tail -n 5 "$case_dir/browser.err")"
 dom=$(cat "$case_dir/dom.html")
-[ "$(grep -o '<svg ' <<<"$dom" | wc -l)" -eq 5 ] || fail "$(grep -o '<svg ' <<<"$dom" | wc -l) charts, expected 5"
+[ "$(grep -o '<svg ' <<<"$dom" | wc -l)" -eq 7 ] || fail "$(grep -o '<svg ' <<<"$dom" | wc -l) charts, expected 7"
 for text in '>Builds per day, by outcome</title>' '>Builds by hour and weekday</title>' \
   '>Success rate per group</title>' '>Exercises by failed builds</title>' '>Course libraries named by builds</title>' \
   '>day (local date)</text>' '>hour of the day (local time)</text>' '>weekday</text>' \
   '<title>2024-03-04: 1 OK</title>' '<title>2024-03-05: 2 failed</title>' '<title>Mon 09: 1 builds</title>' \
   '<title>Tue 14: 2 builds</title>' '<title>td1/a.adb: 2</title>' '<title>ecran: 3</title>' \
   '<title>C: 50 %</title>' '<td class="text">entries</td><td>4</td>' \
+  '>Median time to fix per exercise</title>' '>Fault lines by rule</title>' \
+  '<title>td1/a.adb: 16.7 min</title>' '>2 : variables du programme principal avant un sous-programme</text>' \
+  "<title>7 : nom de l'acteur Tarvo mal ecrit: 1</title>" '<td class="text">fault lines</td><td>2</td>' \
   '<td class="text">success rate (of known outcomes)</td><td>25.0 %</td>' \
   '<td class="text">orphan outcome</td><td>1</td>' 'td2/&lt;b id="injected"&gt;b.adb'; do
   grep -qF -- "$text" <<<"$dom" || fail "the DOM lacks: $text"
