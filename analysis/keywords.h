@@ -1,44 +1,32 @@
 #pragma once
 
-#include <cstddef>
-#include <initializer_list>
-#include <string>
+#include <array>
 #include <string_view>
-#include <utility>
-#include <vector>
-
-#include "analysis/token.h"
 
 namespace analysis {
 
-// A chained hash table from byte strings to token kinds; keys are compared byte for byte.
-struct hashtable {
-  struct entry {
-    std::string key;
-    token_kind value;
-    std::size_t next;  // index of the next entry in the same bucket, or k_none
-  };
-  static constexpr std::size_t k_none = static_cast<std::size_t>(-1);
-  std::vector<std::size_t> buckets;  // index of each bucket's first entry, or k_none
-  std::vector<entry> entries;
-};
+// The 69 reserved words of Ada 95, upper case, in alphabetical order: the words the lexer
+// returns as Keyword, in any letter case. Later reserved words (interface, overriding,
+// synchronized) are not among them.
+inline constexpr std::array<std::string_view, 69> keyword_table = {
+    "ABORT",     "ABS",     "ABSTRACT", "ACCEPT",    "ACCESS",  "ALIASED",   "ALL",       "AND",     "ARRAY",  "AT",
+    "BEGIN",     "BODY",    "CASE",     "CONSTANT",  "DECLARE", "DELAY",     "DELTA",     "DIGITS",  "DO",     "ELSE",
+    "ELSIF",     "END",     "ENTRY",    "EXCEPTION", "EXIT",    "FOR",       "FUNCTION",  "GENERIC", "GOTO",   "IF",
+    "IN",        "IS",      "LIMITED",  "LOOP",      "MOD",     "NEW",       "NOT",       "NULL",    "OF",     "OR",
+    "OTHERS",    "OUT",     "PACKAGE",  "PRAGMA",    "PRIVATE", "PROCEDURE", "PROTECTED", "RAISE",   "RANGE",  "RECORD",
+    "REM",       "RENAMES", "REQUEUE",  "RETURN",    "REVERSE", "SELECT",    "SEPARATE",  "SUBTYPE", "TAGGED", "TASK",
+    "TERMINATE", "THEN",    "TYPE",     "UNTIL",     "USE",     "WHEN",      "WHILE",     "WITH",    "XOR"};
 
-// Creates a table of `size` buckets and adds `pairs` in order (a later duplicate key hides an earlier one).
-hashtable create_hashtable(std::size_t size, std::initializer_list<std::pair<std::string_view, token_kind>> pairs);
-
-// Adds `key` with `value` to `table`, growing the bucket array when chains get long.
-void add(hashtable& table, std::string_view key, token_kind value);
-
-// The value stored for `key` in `table`, or nullptr.
-const token_kind* find(const hashtable& table, std::string_view key);
-
-// The reserved words of Ada 95, upper case, each mapped to Keyword; built on first use.
-const hashtable& keyword_table();
-
-// Builds `keyword_table` now, so that no later lookup pays for it.
-void init_keyword_table();
-
-// Whether `word` (any letter case, not upper-cased by the caller) is a reserved word. Never allocates.
+// Whether `word` is a reserved word in any letter case (ASCII letters only fold).
 bool is_keyword(std::string_view word);
+
+// Whether `lexeme` is lower-case `word` in any letter case; `word` holds letters only.
+inline bool is_word(const std::string_view lexeme, const std::string_view word) {
+  if (lexeme.size() != word.size()) return false;
+  // Clearing bit 5 folds a letter's two cases together and maps no other byte onto a letter.
+  for (std::size_t i = 0; i < word.size(); ++i)
+    if ((lexeme[i] & ~0x20) != (word[i] & ~0x20)) return false;
+  return true;
+}
 
 }  // namespace analysis

@@ -16,10 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/keywords.h"
 #include "analysis/lexer.h"
 #include "analysis/parse.h"
-#include "catalogue/settings.h"
 
 namespace {
 
@@ -167,8 +165,9 @@ measure in_child(const std::function<std::string()>& scan) {
 }
 
 std::string scan_note(const std::string& path) {
-  const std::vector<std::string> acteurs = analysis::find_acteurs(path);
-  return std::to_string(acteurs.size()) + " actors, first " + (acteurs.empty() ? "-" : acteurs.front());
+  // No input below has a fault; one would end the child without a note.
+  const analysis::name_list acteurs = analysis::find_acteurs(path, true);
+  return std::to_string(acteurs.size()) + " actors, first " + (acteurs.empty() ? "-" : std::string(*acteurs.begin()));
 }
 
 std::string lex_note(const std::string& path) {
@@ -207,8 +206,6 @@ double report(const std::string& shape, const std::string& path, bool lexer_only
 
 int main(int argc, char** argv) {
   const std::size_t big_mb = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
-  analysis::init_analysis();
-  catalogue::checks_enabled = true;  // no input below has a fault; a fault would end the child
   char pattern[] = "/tmp/orvik-bench-scan-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 2;
   const std::string dir = pattern;

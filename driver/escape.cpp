@@ -42,4 +42,10 @@ std::string escape_incident_text(std::string_view text) {
 
 std::string escape_log_text(std::string_view text) { return escape_bytes(text, is_control); }
 
+bool log_text_needs_escape(std::string_view text) {
+  for (const char c : text)
+    if (is_control(static_cast<unsigned char>(c))) return true;
+  return false;
+}
+
 }  // namespace driver

@@ -12,14 +12,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "analysis/parse.h"
+#include "analysis/report.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/exit_status.h"
 #include "catalogue/failure.h"
 #include "catalogue/settings.h"
+#include "driver/exit_status.h"
 #include "driver/incident.h"
 #include "driver/process.h"
 #include "driver/source_path.h"
@@ -34,48 +34,49 @@ void print_line(std::string_view text) {
   std::fflush(stdout);
 }
 
-// The actors the program names, lower-cased; a source that cannot be read is warned about and has none.
-std::vector<std::string> detected_actors(const std::string& source_name) {
-  std::vector<std::string> actors;
+// The actors the program names, lower-cased; a source that cannot be read is warned about and has
+// none. A structural fault found with `checks_enabled` goes to the caller.
+analysis::name_list detected_actors(const std::string& source_name, const bool checks_enabled) {
+  analysis::name_list actors;
   try {
-    actors = analysis::find_acteurs(source_name);
+    actors = analysis::find_acteurs(source_name, checks_enabled);
   } catch (const std::exception& e) {
     print_line(std::string("[orvik warning]: ") + e.what());
     return {};
   }
-  for (std::string& actor : actors) actor = catalogue::ascii_lower(actor);
+  actors.lower_case();
   return actors;
 }
 
-// Each actor once, at its first place: what the catalogue is asked about, however many with
-// clauses name the same library.
-std::vector<std::string_view> distinct_actors(const std::vector<std::string>& actors) {
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(actors.size());
-  std::vector<std::string_view> distinct;
-  for (const std::string& actor : actors)
-    if (seen.insert(actor).second) distinct.push_back(actor);
-  return distinct;
-}
+// What the compiler needs for `actors`: every library directory once, in the order first met, and
+// each actor's link arguments once (the same object file twice on the command fails the link).
+// The catalogue is asked once per group and link row met, however many with clauses there are.
+struct compiler_settings {
+  std::string search_path;
+  std::string link_arguments;
+};
 
-// Every library directory of every actor, once each, in the order first met.
-std::string search_path_of(const std::vector<std::string_view>& actors) {
+compiler_settings settings_of(const analysis::name_list& actors) {
+  std::vector<bool> group_done(catalogue::k_group_count + 1);
+  std::vector<bool> link_done(catalogue::k_link_count);
   std::vector<std::string> directories;
-  for (const std::string_view actor : actors)
-    for (std::string& dir : catalogue::actor_dirs(actor))
-      if (std::find(directories.begin(), directories.end(), dir) == directories.end())
-        directories.push_back(std::move(dir));
-  std::string path;
-  for (const std::string& dir : directories) path += dir + ":";
-  return path;
-}
-
-// Once per actor: the same object file twice on the command fails the link.
-std::string link_arguments_of(const std::vector<std::string_view>& actors) {
-  std::string arguments;
-  for (const std::string_view actor : actors)
-    if (const auto options = catalogue::actor_link_options(actor)) arguments += " " + *options;
-  return arguments;
+  compiler_settings settings;
+  for (const std::string_view actor : actors) {
+    const std::size_t group = catalogue::actor_group(actor);
+    if (!group_done[group]) {
+      group_done[group] = true;
+      for (std::string& dir : catalogue::dirs_of_group(group))
+        if (std::find(directories.begin(), directories.end(), dir) == directories.end())
+          directories.push_back(std::move(dir));
+    }
+    const std::size_t link = catalogue::actor_link(actor);
+    if (link < catalogue::k_link_count && !link_done[link]) {
+      link_done[link] = true;
+      settings.link_arguments += " " + catalogue::link_options_of(link);
+    }
+  }
+  for (const std::string& dir : directories) settings.search_path += dir + ":";
+  return settings;
 }
 
 long long source_size(const std::string& source_name) {
@@ -109,43 +110,50 @@ int ada1a(const run_context& context) {
     dlog(context.log_write, "*** ORVIK version " + std::string(catalogue::version));
     dlog(context.log_write, "*** Erreur d'invocation de ORVIK.");
     dlog(context.log_write, "*** La variable d'environnement ORVIK_SOURCE n'est pas definie.");
-    return catalogue::k_exit_input_error;
+    return k_exit_input_error;
   }
   const char* verifs = std::getenv("ORVIK_VERIFS");
-  catalogue::checks_enabled = verifs != nullptr && std::strcmp(verifs, "1") == 0;
+  const bool checks_enabled = verifs != nullptr && std::strcmp(verifs, "1") == 0;
 
   const source_parts source = split_source_path(source_path);
   if (::chdir(source.directory.c_str()) != 0) {
     dlog(context.log_write, "Erreur avec la commande cd " + source.directory);
-    return catalogue::k_exit_input_error;
+    return k_exit_input_error;
   }
   if (!source.name.ends_with(".adb")) {
     dlog(context.log_write, "*** Erreur : Le nom du fichier source '" + source.name + "' devrait se terminer par .adb");
-    return catalogue::k_exit_input_error;
+    return k_exit_input_error;
   }
   const std::string executable = executable_name(source.name);
 
-  const std::vector<std::string> actors = detected_actors(source.name);
-  for (const std::string& actor : actors)
-    if (!check_acteur(source.name, actor)) return catalogue::k_exit_input_error;
+  analysis::name_list actors;
+  try {
+    actors = detected_actors(source.name, checks_enabled);
+  } catch (const analysis::structural_fault& fault) {
+    const std::string line = analysis::positioned_message(fault);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return k_exit_input_error;
+  }
+  for (const std::string_view actor : actors)
+    if (!check_acteur(source.name, actor)) return k_exit_input_error;
 
-  const std::vector<std::string_view> distinct = distinct_actors(actors);
-  const std::string search_path = search_path_of(distinct);
+  const compiler_settings settings = settings_of(actors);
+  const std::string& search_path = settings.search_path;
   ::setenv("ADA_INCLUDE_PATH", search_path.c_str(), 1);
   ::setenv("ADA_OBJECTS_PATH", search_path.c_str(), 1);
-  const std::string command = compile_command(executable, source.name, link_arguments_of(distinct));
+  const std::string command = compile_command(executable, source.name, settings.link_arguments);
 
   const std::optional<std::string> directory = current_directory();
   if (!directory) {
     std::fprintf(stderr, "orvik: cannot read the current directory: %s\n", std::strerror(errno));
-    return catalogue::k_exit_internal_error;
+    return k_exit_internal_error;
   }
   const std::string entry_head = build_entry_head(record, *directory, source.name, source_size(source.name));
   print_line("[orvik] " + command);
   print_line("[orvik] ADA_INCLUDE_PATH = " + search_path);
 
   // From here on, a failure of orvik's own is an incident, never a build outcome.
-  int status = catalogue::k_exit_command_not_run;
+  int status = k_exit_command_not_run;
   try {
     status = run_shell_command(command);
   } catch (const std::exception& e) {

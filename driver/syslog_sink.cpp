@@ -78,26 +78,32 @@ std::string syslog_failure_message(std::string_view socket_path) {
   return message;
 }
 
-std::string syslog_build_entry(std::string_view head, const std::vector<std::string>& actors, std::string_view tail,
+std::string syslog_build_entry(std::string_view head, const analysis::name_list& actors, std::string_view tail,
                                std::size_t max_text) {
+  // Each name stands in the list's text with one blank after it; in the entry, ", " between names.
+  const std::size_t names = actors.text().size() - actors.size();
+  const std::size_t separators = actors.empty() ? 0 : 2 * (actors.size() - 1);
   std::string entry(head);
-  std::size_t full = head.size() + tail.size();
-  for (std::size_t i = 0; i < actors.size(); ++i) full += actors[i].size() + (i == 0 ? 0 : 2);
-  if (full <= max_text) {
-    for (std::size_t i = 0; i < actors.size(); ++i) {
-      if (i != 0) entry += ", ";
-      entry += actors[i];
+  if (head.size() + names + separators + tail.size() <= max_text) {
+    entry.reserve(head.size() + names + separators + tail.size());
+    bool first = true;
+    for (const std::string_view actor : actors) {
+      if (!first) entry += ", ";
+      entry += actor;
+      first = false;
     }
   } else {
     // Whole names only, and room for the " ..." that says the list goes on.
     constexpr std::string_view k_more = " ...";
     std::size_t length = head.size() + tail.size() + k_more.size();
-    for (std::size_t i = 0; i < actors.size(); ++i) {
-      const std::size_t added = actors[i].size() + (i == 0 ? 0 : 2);
+    bool first = true;
+    for (const std::string_view actor : actors) {
+      const std::size_t added = actor.size() + (first ? 0 : 2);
       if (length + added > max_text) break;
-      if (i != 0) entry += ", ";
-      entry += actors[i];
+      if (!first) entry += ", ";
+      entry += actor;
       length += added;
+      first = false;
     }
     entry += k_more;
   }

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -108,19 +107,16 @@ std::string build_entry_head(std::string_view record, std::string_view directory
   return head;
 }
 
-std::string build_entry(std::string_view head, const std::vector<std::string>& actors, int status,
-                        std::size_t max_text) {
+std::string build_entry(std::string_view head, const analysis::name_list& actors, int status, std::size_t max_text) {
   // Escaped piece by piece, so that the cut measures the line as it is written. Actor names
   // are identifiers: a million of them are copied only if one holds a control byte.
   const std::string tail = status == 0 ? " ..   *OK*" : " ..   *ERREUR* " + std::to_string(status);
-  const auto needs_escape = [](const std::string& actor) { return escape_log_text(actor).size() != actor.size(); };
   std::string line;
-  if (std::none_of(actors.begin(), actors.end(), needs_escape)) {
+  if (!log_text_needs_escape(actors.text())) {
     line = syslog_build_entry(escape_log_text(head), actors, tail, max_text);
   } else {
-    std::vector<std::string> escaped_actors;
-    escaped_actors.reserve(actors.size());
-    for (const std::string& actor : actors) escaped_actors.push_back(escape_log_text(actor));
+    analysis::name_list escaped_actors;
+    for (const std::string_view actor : actors) escaped_actors.push_back(escape_log_text(actor));
     line = syslog_build_entry(escape_log_text(head), escaped_actors, tail, max_text);
   }
   line += '\n';

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/name_list.h"
 #include "driver/syslog_sink.h"
 
 namespace driver {
@@ -49,7 +50,7 @@ std::string build_entry_head(std::string_view record, std::string_view directory
 // The whole build entry as one log line: `head`, the actors joined by ", ", " .. ", the outcome
 // of exit status `status`, control bytes escaped, and a line end. When the text would be longer
 // than `max_text`, the actors list is cut after a whole name and followed by " ...".
-std::string build_entry(std::string_view head, const std::vector<std::string>& actors, int status,
+std::string build_entry(std::string_view head, const analysis::name_list& actors, int status,
                         std::size_t max_text = std::string::npos);
 
 }  // namespace driver

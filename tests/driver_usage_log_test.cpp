@@ -99,7 +99,7 @@ TEST(BuildEntry, OneWholeLineWithTheOutcome) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(driver::build_entry(c.head, c.actors, c.status, c.max_text), c.expected);
+    EXPECT_EQ(driver::build_entry(c.head, analysis::name_list(c.actors), c.status, c.max_text), c.expected);
   }
 }
 
@@ -107,7 +107,7 @@ TEST(BuildEntry, TheFileLogIsNeverCut) {
   // On a site whose log is the file, however many actors a program names, all are logged.
   ASSERT_EQ(driver::log_text_limit(), std::string::npos);
   const std::vector<std::string> actors(5000, "ecran");
-  const std::string line = driver::build_entry("h ", actors, 0, driver::log_text_limit());
+  const std::string line = driver::build_entry("h ", analysis::name_list(actors), 0, driver::log_text_limit());
   EXPECT_EQ(line.size(), 2 + 5000 * 5 + 4999 * 2 + 10 + 1);
 }
 

@@ -1,0 +1,80 @@
+#include "analysis/name_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace analysis {
+namespace {
+
+std::string joined(const name_list& names) {
+  std::string text;
+  for (const std::string_view name : names) text += std::string(name) + "|";
+  return text;
+}
+
+TEST(NameList, PushBackPopAndIterate) {
+  name_list names;
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(joined(names), "");
+  names.push_back("mission1");
+  names.push_back("declare");
+  names.push_back("");
+  names.push_back("p");
+  EXPECT_EQ(names.size(), 4u);
+  EXPECT_EQ(names.back(), "p");
+  EXPECT_EQ(joined(names), "mission1|declare||p|");
+  EXPECT_EQ(names.text(), "mission1 declare  p ");
+  names.pop_back();
+  EXPECT_EQ(names.back(), "");
+  names.pop_back();
+  EXPECT_EQ(names.back(), "declare");
+  names.pop_back();
+  EXPECT_EQ(names.back(), "mission1");
+  names.pop_back();
+  EXPECT_TRUE(names.empty());
+  EXPECT_EQ(names.text(), "");
+  EXPECT_EQ(name_list({"a", "b"}), name_list(std::vector<std::string>{"a", "b"}));
+}
+
+TEST(NameList, CutAtDotAndReverse) {
+  const struct {
+    name_list names;
+    std::string expected;
+  } cases[] = {
+      {{}, ""},
+      {{"Ada.Text_IO"}, "Ada|"},
+      {{"Ada.Text_IO", "Foo.Bar"}, "Foo|Ada|"},
+      {{"A", "Bb", "Ccc.D.E", "Dd"}, "Dd|Ccc|Bb|A|"},
+      {{"x.1", "Long_Name_Without_Dot", "y"}, "y|Long_Name_Without_Dot|x|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    name_list names = c.names;
+    names.cut_at_dot_and_reverse();
+    EXPECT_EQ(joined(names), c.expected);
+    EXPECT_EQ(names.size(), c.names.size());
+  }
+}
+
+TEST(NameList, LowerCaseChangesOnlyAsciiCapitals) {
+  name_list names{"Ada", "TARVO_Text", "\xC3\x89tat_9"};
+  names.lower_case();
+  EXPECT_EQ(joined(names), "ada|tarvo_text|\xC3\x89tat_9|");
+}
+
+// A million names cost their bytes and a blank each, and reversing them moves no name twice.
+TEST(NameList, AMillionNamesTakeTheirOwnBytes) {
+  name_list names;
+  for (int i = 0; i < 1'000'000; ++i) names.push_back("N" + std::to_string(i) + ".Enfant");
+  const std::size_t bytes = names.text().size();
+  names.cut_at_dot_and_reverse();
+  EXPECT_EQ(names.size(), 1'000'000u);
+  EXPECT_EQ(*names.begin(), "N999999");
+  EXPECT_EQ(names.back(), "N0");
+  EXPECT_EQ(names.text().size(), bytes - 1'000'000u * 7);
+}
+
+}  // namespace
+}  // namespace analysis
