@@ -1,16 +1,4 @@
-// The structure checker: a state machine over the lexer's tokens that holds a first-year program
-// to the shape the course teaches, and on the way records the names of its with clauses.
-//
-// Rules it enforces, with the number of the message that reports each fault:
-//   1. One main procedure without parameters: the file's first subprogram is a procedure (4) and
-//      no "(" follows its name (5); no subprogram comes after the main procedure has ended (1).
-//   2. Subprograms sit directly inside the main procedure, never inside another subprogram, a
-//      declare block or a record definition (3).
-//   3. The main procedure's variables come after its subprograms, just before its begin (2).
-//   4. Every "end" names what it closes: the innermost subprogram's name, "record", or nothing
-//      for a declare block alone (6); any other name after "end" ends the scan silently.
-// It looks only at the words with, end, declare, record, procedure and function, at identifiers,
-// and at a few tokens right after them; it makes no test at the end of the file.
+// The structure checker's transitions, apart from the dispatch in checker.h.
 //
 // Transitions (depth: the number of open blocks; hand back: the token goes to trad_base's rule):
 //   trad_base          Ident: at depth 1 trad_var1 of it.  with: trad_getact.  end: trad_getend.
@@ -71,51 +59,68 @@ void subprogram(scan_state& s, const bool is_procedure, const source_position& p
   s.kind = state_kind::trad_get_procname;
 }
 
-// The rule of the resting state, which also takes every token that another state hands back.
-void base_rule(scan_state& s, const std::string_view lexeme, const token_kind kind, const source_position& p,
-               const bool checks_enabled) {
-  if (kind == token_kind::Ident) {
-    if (s.data.open_blocks.size() == 1) {
-      s.variable.name.assign(lexeme);
-      s.variable.position = p;
-      s.kind = state_kind::trad_var1;
-      return;
-    }
-  } else if (kind == token_kind::Keyword) {
-    // The words the checker knows differ in length, so the length says which one to compare with.
-    switch (lexeme.size()) {
-      case 4:
-        if (is_word(lexeme, "with")) {
-          s.kind = state_kind::trad_getact;
-          return;
-        }
-        break;
-      case 3:
-        if (is_word(lexeme, "end")) {
-          s.kind = state_kind::trad_getend;
-          return;
-        }
-        break;
-      case 7:
-        if (is_word(lexeme, "declare")) s.data.open_blocks.push_back("declare");
-        break;
-      case 6:
-        if (is_word(lexeme, "record")) s.data.open_blocks.push_back("record");
-        break;
-      case 9:
-        if (is_word(lexeme, "procedure")) return subprogram(s, true, p, checks_enabled);
-        break;
-      case 8:
-        if (is_word(lexeme, "function")) return subprogram(s, false, p, checks_enabled);
-        break;
-      default: break;
-    }
+}  // namespace
+
+std::string_view state_name(const state_kind kind) {
+  switch (kind) {
+    case state_kind::trad_base: return "trad_base";
+    case state_kind::trad_var1: return "trad_var1";
+    case state_kind::trad_var2: return "trad_var2";
+    case state_kind::trad_get_procname: return "trad_get_procname";
+    case state_kind::trad_getis: return "trad_getis";
+    case state_kind::trad_getend: return "trad_getend";
+    case state_kind::trad_getact: return "trad_getact";
+  }
+  return "?";
+}
+
+void check_end(scan_data& data, const std::string_view name) {
+  if (data.open_blocks.empty() || data.open_blocks.back() != name) throw Parse_error{};
+  data.open_blocks.pop_back();
+}
+
+namespace checker_rules {
+
+void keyword(scan_state& s, const std::string_view lexeme, const source_position& p, const bool checks_enabled) {
+  // The words the checker knows differ in length, so the length says which one to compare with.
+  switch (lexeme.size()) {
+    case 4:
+      if (is_word(lexeme, "with")) {
+        s.kind = state_kind::trad_getact;
+        return;
+      }
+      break;
+    case 3:
+      if (is_word(lexeme, "end")) {
+        s.kind = state_kind::trad_getend;
+        return;
+      }
+      break;
+    case 7:
+      if (is_word(lexeme, "declare")) s.data.open_blocks.push_back("declare");
+      break;
+    case 6:
+      if (is_word(lexeme, "record")) s.data.open_blocks.push_back("record");
+      break;
+    case 9:
+      if (is_word(lexeme, "procedure")) return subprogram(s, true, p, checks_enabled);
+      break;
+    case 8:
+      if (is_word(lexeme, "function")) return subprogram(s, false, p, checks_enabled);
+      break;
+    default: break;
   }
   s.kind = state_kind::trad_base;
 }
 
-void after_procname(scan_state& s, const std::string_view lexeme, const token_kind kind, const source_position& p,
-                    const bool checks_enabled) {
+void variable(scan_state& s, const std::string_view lexeme, const source_position& p) {
+  s.variable.name.assign(lexeme);
+  s.variable.position = p;
+  s.kind = state_kind::trad_var1;
+}
+
+void procname(scan_state& s, const std::string_view lexeme, const token_kind kind, const source_position& p,
+              const bool checks_enabled) {
   if (kind != token_kind::Ident) throw Parse_error{};
   scan_data& d = s.data;
   const bool first = d.open_blocks.empty();
@@ -127,8 +132,15 @@ void after_procname(scan_state& s, const std::string_view lexeme, const token_ki
   s.kind = first ? state_kind::trad_getis : state_kind::trad_base;
 }
 
-void after_end(scan_state& s, const std::string_view lexeme, const token_kind kind, const source_position& p,
-               const bool checks_enabled) {
+void main_parameters(const source_position& p, const bool checks_enabled) {
+  report_error(checks_enabled, 5, p,
+               "La premiere procedure du programme doit etre SANS ARGUMENT : "
+               "'procedure Mission1 is ...'. " +
+                   std::string(k_see_structure));
+}
+
+void end(scan_state& s, const std::string_view lexeme, const token_kind kind, const source_position& p,
+         const bool checks_enabled) {
   scan_data& d = s.data;
   switch (kind) {
     case token_kind::Keyword:
@@ -147,57 +159,6 @@ void after_end(scan_state& s, const std::string_view lexeme, const token_kind ki
   s.kind = state_kind::trad_base;
 }
 
-}  // namespace
-
-std::string_view state_name(const state_kind kind) {
-  switch (kind) {
-    case state_kind::trad_base: return "trad_base";
-    case state_kind::trad_var1: return "trad_var1";
-    case state_kind::trad_var2: return "trad_var2";
-    case state_kind::trad_get_procname: return "trad_get_procname";
-    case state_kind::trad_getis: return "trad_getis";
-    case state_kind::trad_getend: return "trad_getend";
-    case state_kind::trad_getact: return "trad_getact";
-  }
-  return "?";
-}
-
-void ftapp(scan_state& s, const std::string_view lexeme, const token_kind kind, const source_position& p,
-           const bool checks_enabled) {
-  switch (s.kind) {
-    case state_kind::trad_base: return base_rule(s, lexeme, kind, p, checks_enabled);
-    case state_kind::trad_var1:
-      if (kind != token_kind::Colon) return base_rule(s, lexeme, kind, p, checks_enabled);
-      s.kind = state_kind::trad_var2;
-      return;
-    case state_kind::trad_var2:
-      if (kind != token_kind::Ident) return base_rule(s, lexeme, kind, p, checks_enabled);
-      s.data.main_variable = std::move(s.variable);
-      s.kind = state_kind::trad_base;
-      return;
-    case state_kind::trad_get_procname: return after_procname(s, lexeme, kind, p, checks_enabled);
-    case state_kind::trad_getis:
-      if (kind == token_kind::Left_paren) {
-        report_error(checks_enabled, 5, p,
-                     "La premiere procedure du programme doit etre SANS ARGUMENT : "
-                     "'procedure Mission1 is ...'. " +
-                         std::string(k_see_structure));
-      }
-      return base_rule(s, lexeme, kind, p, checks_enabled);
-    case state_kind::trad_getend: return after_end(s, lexeme, kind, p, checks_enabled);
-    case state_kind::trad_getact:
-      if (kind == token_kind::Ident) {
-        s.data.acteurs.push_back(lexeme);
-      } else if (kind != token_kind::Comma && kind != token_kind::Semicolon) {
-        return base_rule(s, lexeme, kind, p, checks_enabled);
-      }
-      return;
-  }
-}
-
-void check_end(scan_data& data, const std::string_view name) {
-  if (data.open_blocks.empty() || data.open_blocks.back() != name) throw Parse_error{};
-  data.open_blocks.pop_back();
-}
+}  // namespace checker_rules
 
 }  // namespace analysis

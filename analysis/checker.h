@@ -1,5 +1,20 @@
 #pragma once
 
+// The structure checker: a state machine over the lexer's tokens that holds a first-year program
+// to the shape the course teaches, and on the way records the names of its with clauses.
+//
+// Rules it enforces, with the number of the message that reports each fault:
+//   1. One main procedure without parameters: the file's first subprogram is a procedure (4) and
+//      no "(" follows its name (5); no subprogram comes after the main procedure has ended (1).
+//   2. Subprograms sit directly inside the main procedure, never inside another subprogram, a
+//      declare block or a record definition (3).
+//   3. The main procedure's variables come after its subprograms, just before its begin (2).
+//   4. Every "end" names what it closes: the innermost subprogram's name, "record", or nothing
+//      for a declare block alone (6); any other name after "end" ends the scan silently.
+// It looks only at the words with, end, declare, record, procedure and function, at identifiers,
+// and at a few tokens right after them; it makes no test at the end of the file.
+//
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,12 +79,60 @@ inline scan_state trad_getis(scan_data data) { return {state_kind::trad_getis, {
 inline scan_state trad_getend(scan_data data) { return {state_kind::trad_getend, {}, false, std::move(data)}; }
 inline scan_state trad_getact(scan_data data) { return {state_kind::trad_getact, {}, false, std::move(data)}; }
 
+// The transitions that ftapp hands its rarer cases to.
+namespace checker_rules {
+// trad_base meeting a reserved word at `p`.
+void keyword(scan_state& s, std::string_view lexeme, const source_position& p, bool checks_enabled);
+// trad_base meeting identifier `lexeme` at `p` at depth 1: trad_var1 of it.
+void variable(scan_state& s, std::string_view lexeme, const source_position& p);
+// trad_get_procname meeting the token.
+void procname(scan_state& s, std::string_view lexeme, token_kind kind, const source_position& p, bool checks_enabled);
+// "(" at `p` right after the first subprogram's name: the fault.
+[[noreturn]] void main_parameters(const source_position& p, bool checks_enabled);
+// trad_getend meeting the token.
+void end(scan_state& s, std::string_view lexeme, token_kind kind, const source_position& p, bool checks_enabled);
+}  // namespace checker_rules
+
+// The rule of the resting state, which also takes every token that another state hands back.
+inline void base_rule(scan_state& s, const std::string_view lexeme, const token_kind kind, const source_position& p,
+                      const bool checks_enabled) {
+  if (kind == token_kind::Keyword) return checker_rules::keyword(s, lexeme, p, checks_enabled);
+  if (kind == token_kind::Ident && s.data.open_blocks.size() == 1) return checker_rules::variable(s, lexeme, p);
+  s.kind = state_kind::trad_base;
+}
+
 // Applies the token `lexeme` of kind `kind` starting at `start` to `state`: the transition of its
 // current kind. A structural fault goes to report_error, which throws a structural_fault when
 // `checks_enabled` and Abort otherwise; other irregularities throw Parse_error. Whatever it
-// throws, `state.data` is left as the previous token left it.
-void ftapp(scan_state& state, std::string_view lexeme, token_kind kind, const source_position& start,
-           bool checks_enabled);
+// throws, `state.data` is left as the previous token left it. A hand back is a call of
+// base_rule on the same token. Inline, so that the scan loop pays no call for most tokens.
+inline void ftapp(scan_state& state, const std::string_view lexeme, const token_kind kind, const source_position& start,
+                  const bool checks_enabled) {
+  switch (state.kind) {
+    case state_kind::trad_base: return base_rule(state, lexeme, kind, start, checks_enabled);
+    case state_kind::trad_var1:
+      if (kind != token_kind::Colon) return base_rule(state, lexeme, kind, start, checks_enabled);
+      state.kind = state_kind::trad_var2;
+      return;
+    case state_kind::trad_var2:
+      if (kind != token_kind::Ident) return base_rule(state, lexeme, kind, start, checks_enabled);
+      state.data.main_variable = std::move(state.variable);
+      state.kind = state_kind::trad_base;
+      return;
+    case state_kind::trad_get_procname: return checker_rules::procname(state, lexeme, kind, start, checks_enabled);
+    case state_kind::trad_getis:
+      if (kind == token_kind::Left_paren) checker_rules::main_parameters(start, checks_enabled);
+      return base_rule(state, lexeme, kind, start, checks_enabled);
+    case state_kind::trad_getend: return checker_rules::end(state, lexeme, kind, start, checks_enabled);
+    case state_kind::trad_getact:
+      if (kind == token_kind::Ident) {
+        state.data.acteurs.push_back(lexeme);
+      } else if (kind != token_kind::Comma && kind != token_kind::Semicolon) {
+        return base_rule(state, lexeme, kind, start, checks_enabled);
+      }
+      return;
+  }
+}
 
 // Closes the innermost open block of `data` if it is `name`; throws Parse_error, changing nothing, otherwise.
 void check_end(scan_data& data, std::string_view name);

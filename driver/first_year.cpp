@@ -72,7 +72,8 @@ compiler_settings settings_of(const analysis::name_list& actors) {
     const std::size_t link = catalogue::actor_link(actor);
     if (link < catalogue::k_link_count && !link_done[link]) {
       link_done[link] = true;
-      settings.link_arguments += " " + catalogue::link_options_of(link);
+      settings.link_arguments += ' ';
+      settings.link_arguments += catalogue::link_options_of(link);
     }
   }
   for (const std::string& dir : directories) settings.search_path += dir + ":";
