@@ -18,12 +18,12 @@
 // longest match directly.
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "analysis/keywords.h"
 #include "analysis/lexer.h"
+#include "analysis/word64.h"
 
 namespace analysis {
 
@@ -93,23 +93,11 @@ constexpr std::array<std::uint16_t, 256> k_flags = [] {
   return t;
 }();
 
-// Runs of letters, digits and blanks are measured eight bytes at a time: a 64-bit word of input
-// gives, in the high bit of each of its bytes, whether that byte belongs to the run.
-constexpr std::uint64_t k_ones = 0x0101010101010101u;
-constexpr std::uint64_t k_high = 0x8080808080808080u;
-
-// The bytes of `x` whose value lies in [lo, hi] (hi below 0x80), as high bits. Each byte is
-// computed on its own seven low bits, so no carry crosses from one byte to the next.
-constexpr std::uint64_t bytes_between(const std::uint64_t x, const std::uint8_t lo, const std::uint8_t hi) {
-  const std::uint64_t low = x & ~k_high;
-  const std::uint64_t at_most_hi = k_ones * (0x80u + hi) - low;
-  const std::uint64_t at_least_lo = low + k_ones * (0x80u - lo);
-  return at_most_hi & at_least_lo & ~x & k_high;
-}
-
 // The bytes of `x` that have property `mask` (k_alnum, k_digit or k_blank), as high bits.
 template <std::uint16_t mask>
 constexpr std::uint64_t bytes_with(const std::uint64_t x) {
+  using word64::bytes_between;
+  using word64::k_ones;
   const std::uint64_t digits = bytes_between(x, '0', '9');
   if constexpr (mask == k_digit) return digits;
   if constexpr (mask == k_alnum) return digits | bytes_between(x | k_ones * 0x20, 'a', 'z');
@@ -123,13 +111,10 @@ constexpr std::uint64_t bytes_with(const std::uint64_t x) {
 template <std::uint16_t mask>
 std::size_t run_length(const unsigned char* const s) {
   std::size_t n = 0;
-  if constexpr (std::endian::native == std::endian::little) {
+  if constexpr (word64::k_little_endian) {
     for (;; n += 8) {
-      std::uint64_t x;
-      std::memcpy(&x, s + n, sizeof x);
-      if (const std::uint64_t outside = ~bytes_with<mask>(x) & k_high; outside != 0) {
-        return n + static_cast<std::size_t>(std::countr_zero(outside)) / 8;
-      }
+      const std::uint64_t outside = ~bytes_with<mask>(word64::load(s + n)) & word64::k_high;
+      if (outside != 0) return n + word64::first_marked(outside);
     }
   } else {
     while ((k_flags[s[n]] & mask) != 0) ++n;

@@ -1,20 +1,27 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
-#include <string>
 #include <string_view>
+
+#include "analysis/word64.h"
 
 namespace analysis {
 
 // A list of names kept in one byte buffer, each name followed by a blank: a name costs its own
 // bytes and one more, so a million names take little more than the text that named them.
-// Names are identifiers as the lexer cuts them and never hold a blank.
+// Names are identifiers as the lexer cuts them and never hold a blank. The buffer grows with
+// realloc, which extends a large block in place or remaps it rather than copying it.
 class name_list {
  public:
   // The empty list.
   name_list() = default;
+  name_list(const name_list& other);
+  name_list(name_list&& other) noexcept;
+  name_list& operator=(name_list other) noexcept;
+  ~name_list();
   // The list of `names`, in order; none may hold a blank.
   name_list(std::initializer_list<std::string_view> names);
   // The list of the names of `names` (any range of strings), in order.
@@ -35,7 +42,7 @@ class name_list {
   void pop_back();
 
   // Every name followed by one blank, in order: "Foo Ada " for Foo then Ada.
-  std::string_view text() const { return bytes_; }
+  std::string_view text() const { return {data_, size_}; }
 
   // Cuts every name before its first "." and turns the order around, in place.
   void cut_at_dot_and_reverse();
@@ -52,10 +59,13 @@ class name_list {
     using reference = std::string_view;
 
     iterator() = default;
-    iterator(std::string_view rest) : rest_(rest) {}
-    std::string_view operator*() const { return rest_.substr(0, rest_.find(' ')); }
+    iterator(const char* at, const char* end) : at_(at), end_(end) {
+      if (at_ != end_) measure();
+    }
+    std::string_view operator*() const { return {at_, length_}; }
     iterator& operator++() {
-      rest_.remove_prefix(rest_.find(' ') + 1);
+      at_ += length_ + 1;
+      if (at_ != end_) measure();
       return *this;
     }
     iterator operator++(int) {
@@ -63,18 +73,34 @@ class name_list {
       ++*this;
       return old;
     }
-    bool operator==(const iterator& other) const { return rest_.size() == other.rest_.size(); }
+    bool operator==(const iterator& other) const { return at_ == other.at_; }
 
    private:
-    std::string_view rest_;
+    // The blank after every name ends the search, however many names there are; a short name
+    // is measured in one word of eight bytes.
+    void measure() {
+      length_ = 0;
+      if (word64::k_little_endian && end_ - at_ >= 8) {
+        if (const std::uint64_t blanks = word64::bytes_between(word64::load(at_), ' ', ' '); blanks != 0) {
+          length_ = word64::first_marked(blanks);
+          return;
+        }
+      }
+      while (at_[length_] != ' ') ++length_;
+    }
+    const char* at_ = nullptr;
+    const char* end_ = nullptr;
+    std::size_t length_ = 0;
   };
-  iterator begin() const { return iterator(bytes_); }
-  iterator end() const { return iterator(std::string_view(bytes_).substr(bytes_.size())); }
+  iterator begin() const { return {data_, data_ + size_}; }
+  iterator end() const { return {data_ + size_, data_ + size_}; }
 
-  bool operator==(const name_list& other) const { return bytes_ == other.bytes_; }
+  bool operator==(const name_list& other) const { return text() == other.text(); }
 
  private:
-  std::string bytes_;
+  char* data_ = nullptr;  // from malloc
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
   std::size_t count_ = 0;
 };
 

@@ -186,32 +186,28 @@ std::optional<std::vector<std::string>> group_dirs(std::string_view group) {
   return dirs_of_group(group_index(group));
 }
 
-std::vector<std::string> actor_dirs(std::string_view name) { return dirs_of_group(actor_group(name)); }
+std::vector<std::string> actor_dirs(std::string_view name) { return dirs_of_group(look_up_actor(name).group); }
 
 std::optional<std::string> actor_link_options(std::string_view name) {
-  const std::size_t link = actor_link(ascii_lower(name));
+  const std::size_t link = look_up_actor(ascii_lower(name)).link;
   if (link == k_link_count) return std::nullopt;
   return link_options_of(link);
 }
 
-std::size_t actor_group(std::string_view name) {
-  if (!may_be_key(name)) return k_group_count;
-  if (const std::size_t group = group_index(name); group < k_group_count) return group;
-  for (const actor_row& row : actor_rows)
-    if (row.actor == name) return group_index(row.group);
-  return k_group_count;
+actor_lookup look_up_actor(std::string_view name) {
+  actor_lookup rows{k_group_count, k_link_count};
+  if (!may_be_key(name)) return rows;
+  rows.group = group_index(name);
+  for (std::size_t i = 0; i < std::size(actor_rows) && rows.group == k_group_count; ++i)
+    if (actor_rows[i].actor == name) rows.group = group_index(actor_rows[i].group);
+  rows.link = 0;
+  while (rows.link < k_link_count && link_rows[rows.link].actor != name) ++rows.link;
+  return rows;
 }
 
 std::vector<std::string> dirs_of_group(std::size_t group) {
   if (group >= k_group_count || group_rows[group].own_dir.empty()) return default_dirs();
   return {library_dir(group_rows[group].own_dir), library_dir(base_dir_name)};
-}
-
-std::size_t actor_link(std::string_view name) {
-  if (!may_be_key(name)) return k_link_count;
-  std::size_t link = 0;
-  while (link < k_link_count && link_rows[link].actor != name) ++link;
-  return link;
 }
 
 std::string link_options_of(std::size_t link) {

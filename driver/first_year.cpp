@@ -50,26 +50,28 @@ analysis::name_list detected_actors(const std::string& source_name, const bool c
 
 // What the compiler needs for `actors`: every library directory once, in the order first met, and
 // each actor's link arguments once (the same object file twice on the command fails the link).
-// The catalogue is asked once per group and link row met, however many with clauses there are.
+// The catalogue's directories are composed once per group met, however many with clauses there are.
 struct compiler_settings {
   std::string search_path;
   std::string link_arguments;
 };
 
-compiler_settings settings_of(const analysis::name_list& actors) {
+// The compiler's settings for `actors`, in one pass that also checks each actor: nothing when
+// one is misspelt, whose message check_acteur has written.
+std::optional<compiler_settings> settings_of(std::string_view source_name, const analysis::name_list& actors) {
   std::vector<bool> group_done(catalogue::k_group_count + 1);
   std::vector<bool> link_done(catalogue::k_link_count);
   std::vector<std::string> directories;
   compiler_settings settings;
   for (const std::string_view actor : actors) {
-    const std::size_t group = catalogue::actor_group(actor);
+    if (!check_acteur(source_name, actor)) return std::nullopt;
+    const auto [group, link] = catalogue::look_up_actor(actor);
     if (!group_done[group]) {
       group_done[group] = true;
       for (std::string& dir : catalogue::dirs_of_group(group))
         if (std::find(directories.begin(), directories.end(), dir) == directories.end())
           directories.push_back(std::move(dir));
     }
-    const std::size_t link = catalogue::actor_link(actor);
     if (link < catalogue::k_link_count && !link_done[link]) {
       link_done[link] = true;
       settings.link_arguments += ' ';
@@ -135,14 +137,12 @@ int ada1a(const run_context& context) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     return k_exit_input_error;
   }
-  for (const std::string_view actor : actors)
-    if (!check_acteur(source.name, actor)) return k_exit_input_error;
-
-  const compiler_settings settings = settings_of(actors);
-  const std::string& search_path = settings.search_path;
+  const std::optional<compiler_settings> settings = settings_of(source.name, actors);
+  if (!settings) return k_exit_input_error;
+  const std::string& search_path = settings->search_path;
   ::setenv("ADA_INCLUDE_PATH", search_path.c_str(), 1);
   ::setenv("ADA_OBJECTS_PATH", search_path.c_str(), 1);
-  const std::string command = compile_command(executable, source.name, settings.link_arguments);
+  const std::string command = compile_command(executable, source.name, settings->link_arguments);
 
   const std::optional<std::string> directory = current_directory();
   if (!directory) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,29 @@ TEST(NameList, CutAtDotAndReverse) {
     names.cut_at_dot_and_reverse();
     EXPECT_EQ(joined(names), c.expected);
     EXPECT_EQ(names.size(), c.names.size());
+  }
+}
+
+// Names are turned around several bytes at a time: lists of names of every length from 0 to 17,
+// in every order of a few, agree with a plain reversal.
+TEST(NameList, ReversalOfNamesOfEveryLength) {
+  std::mt19937 rng(17);
+  for (int i = 0; i < 3000; ++i) {
+    std::vector<std::string> names;
+    const std::size_t count = rng() % 9;
+    for (std::size_t j = 0; j < count; ++j) {
+      std::string name;
+      const std::size_t length = rng() % 18;
+      for (std::size_t k = 0; k < length; ++k) name += static_cast<char>("abcXYZ019_"[rng() % 10]);
+      if (rng() % 4 == 0 && !name.empty()) name[rng() % name.size()] = '.';
+      names.push_back(name);
+    }
+    std::string expected;
+    for (auto it = names.rbegin(); it != names.rend(); ++it) expected += it->substr(0, it->find('.')) + "|";
+    name_list list(names);
+    SCOPED_TRACE(list.text());
+    list.cut_at_dot_and_reverse();
+    ASSERT_EQ(joined(list), expected);
   }
 }
 
