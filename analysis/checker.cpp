@@ -82,32 +82,21 @@ void check_end(scan_data& data, const std::string_view name) {
 namespace checker_rules {
 
 void keyword(scan_state& s, const std::string_view lexeme, const source_position& p, const bool checks_enabled) {
-  // The words the checker knows differ in length, so the length says which one to compare with.
+  // The words the checker knows differ in length, so the length says which one to compare with;
+  // the other reserved words, the most frequent, fail that one comparison and change nothing.
+  static constexpr std::string_view k_known_by_length[] = {"", "",       "",        "end",      "with",
+                                                           "", "record", "declare", "function", "procedure"};
+  if (lexeme.size() >= std::size(k_known_by_length) || !is_word(lexeme, k_known_by_length[lexeme.size()])) {
+    s.kind = state_kind::trad_base;
+    return;
+  }
   switch (lexeme.size()) {
-    case 4:
-      if (is_word(lexeme, "with")) {
-        s.kind = state_kind::trad_getact;
-        return;
-      }
-      break;
-    case 3:
-      if (is_word(lexeme, "end")) {
-        s.kind = state_kind::trad_getend;
-        return;
-      }
-      break;
-    case 7:
-      if (is_word(lexeme, "declare")) s.data.open_blocks.push_back("declare");
-      break;
-    case 6:
-      if (is_word(lexeme, "record")) s.data.open_blocks.push_back("record");
-      break;
-    case 9:
-      if (is_word(lexeme, "procedure")) return subprogram(s, true, p, checks_enabled);
-      break;
-    case 8:
-      if (is_word(lexeme, "function")) return subprogram(s, false, p, checks_enabled);
-      break;
+    case 4: s.kind = state_kind::trad_getact; return;
+    case 3: s.kind = state_kind::trad_getend; return;
+    case 7: s.data.open_blocks.push_back("declare"); break;
+    case 6: s.data.open_blocks.push_back("record"); break;
+    case 9: return subprogram(s, true, p, checks_enabled);
+    case 8: return subprogram(s, false, p, checks_enabled);
     default: break;
   }
   s.kind = state_kind::trad_base;
