@@ -134,6 +134,45 @@ void name_list::cut_at_dot_and_reverse() {
   }
 }
 
+std::string_view name_list::join_in_place(const std::string_view head, const std::string_view separator,
+                                          const std::string_view tail) {
+  const std::size_t names = size_ - count_;  // the bytes of the names alone
+  const std::size_t joined = names + (count_ == 0 ? 0 : separator.size() * (count_ - 1));
+  const std::size_t total = head.size() + joined + tail.size();
+  if (total > capacity_) {
+    char* const data = static_cast<char*>(std::realloc(data_, total));
+    if (data == nullptr) throw std::bad_alloc();
+    data_ = data;
+    capacity_ = total;
+  }
+  // From the last name to the first, each moved to its place, which is never before where it
+  // was: the names are shifted by the head and the separators, never overwritten before moved.
+  std::size_t from = size_;  // end of the names not yet moved, each followed by its blank
+  std::size_t to = head.size() + joined;
+  for (std::size_t left = count_; left > 0; --left) {
+    std::size_t start = from - 1;
+    while (start > 0 && data_[start - 1] != ' ') --start;
+    const std::size_t length = from - 1 - start;
+    to -= length;
+    // Byte by byte, from the end, for the short names that most are; never ahead of the reading.
+    if (length <= 16) {
+      for (std::size_t i = length; i-- > 0;) data_[to + i] = data_[start + i];
+    } else {
+      std::memmove(data_ + to, data_ + start, length);
+    }
+    if (left > 1) {
+      to -= separator.size();
+      std::memcpy(data_ + to, separator.data(), separator.size());
+    }
+    from = start;
+  }
+  std::memcpy(data_, head.data(), head.size());
+  std::memcpy(data_ + head.size() + joined, tail.data(), tail.size());
+  size_ = total;
+  count_ = 0;
+  return text();
+}
+
 void name_list::lower_case() {
   for (char& c : std::span(data_, size_)) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
 }

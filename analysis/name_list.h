@@ -49,6 +49,12 @@ class name_list {
   // Turns the letters A to Z of every name into lower case, in place.
   void lower_case();
 
+  // Replaces the names with one text made in the list's own buffer: `head`, the names joined by
+  // `separator` (at least one byte), then `tail`; returns that text, which text() gives from then on. The list holds
+  // no name afterwards and is not to be iterated. The names of a huge program are thus never
+  // held twice.
+  std::string_view join_in_place(std::string_view head, std::string_view separator, std::string_view tail);
+
   // Forward iteration over the names, each seen as a view into the list.
   class iterator {
    public:

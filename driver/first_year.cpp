@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/parse.h"
@@ -164,7 +165,7 @@ int ada1a(const run_context& context) {
   }
   // The whole entry in one write once the outcome is known: the entries of builds that end at
   // the same moment never mix, and a run killed during the compile leaves no half entry.
-  context.log_write(build_entry(entry_head, actors, status, log_text_limit()));
+  log_build_entry(context.log_write, entry_head, std::move(actors), status, log_text_limit());
   return status;
 }
 

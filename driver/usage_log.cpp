@@ -107,10 +107,19 @@ std::string build_entry_head(std::string_view record, std::string_view directory
   return head;
 }
 
+namespace {
+
+// What ends a build entry: " .. " and the outcome of exit status `status`.
+std::string entry_tail(const int status) {
+  return status == 0 ? " ..   *OK*" : " ..   *ERREUR* " + std::to_string(status);
+}
+
+}  // namespace
+
 std::string build_entry(std::string_view head, const analysis::name_list& actors, int status, std::size_t max_text) {
   // Escaped piece by piece, so that the cut measures the line as it is written. Actor names
   // are identifiers: a million of them are copied only if one holds a control byte.
-  const std::string tail = status == 0 ? " ..   *OK*" : " ..   *ERREUR* " + std::to_string(status);
+  const std::string tail = entry_tail(status);
   std::string line;
   if (!log_text_needs_escape(actors.text())) {
     line = syslog_build_entry(escape_log_text(head), actors, tail, max_text);
@@ -121,6 +130,16 @@ std::string build_entry(std::string_view head, const analysis::name_list& actors
   }
   line += '\n';
   return line;
+}
+
+void log_build_entry(const log_writer& log_write, std::string_view head, analysis::name_list actors, int status,
+                     std::size_t max_text) {
+  // The common case, made in the actors' own buffer: no cut, no actor to escape.
+  if (max_text == std::string::npos && !log_text_needs_escape(actors.text())) {
+    log_write(actors.join_in_place(escape_log_text(head), ", ", entry_tail(status) + "\n"));
+    return;
+  }
+  log_write(build_entry(head, actors, status, max_text));
 }
 
 }  // namespace driver

@@ -53,4 +53,9 @@ std::string build_entry_head(std::string_view record, std::string_view directory
 std::string build_entry(std::string_view head, const analysis::name_list& actors, int status,
                         std::size_t max_text = std::string::npos);
 
+// Writes that same build entry to `log_write` in one call. When nothing is cut or escaped, the
+// line is made in the buffer of `actors`, so that the names of a huge program are not held twice.
+void log_build_entry(const log_writer& log_write, std::string_view head, analysis::name_list actors, int status,
+                     std::size_t max_text = std::string::npos);
+
 }  // namespace driver

@@ -82,6 +82,27 @@ TEST(NameList, ReversalOfNamesOfEveryLength) {
   }
 }
 
+// Joined in place, the names are moved within their own buffer: whatever the names and the
+// lengths of the head, separator and tail, the text is the plain concatenation.
+TEST(NameList, JoinInPlace) {
+  std::mt19937 rng(5);
+  for (int i = 0; i < 2000; ++i) {
+    std::vector<std::string> names(rng() % 7);
+    for (std::string& name : names) name = std::string(rng() % 12, static_cast<char>('a' + rng() % 26));
+    const std::string head(rng() % 40, 'H');
+    const std::string separator = std::vector<std::string>{", ", " ", ",", " | "}[rng() % 4];
+    const std::string tail = std::string(rng() % 20, 'T') + "\n";
+    std::string expected = head;
+    for (std::size_t j = 0; j < names.size(); ++j) expected += (j == 0 ? "" : separator) + names[j];
+    expected += tail;
+    name_list list(names);
+    SCOPED_TRACE(list.text());
+    EXPECT_EQ(list.join_in_place(head, separator, tail), expected);
+    EXPECT_EQ(list.text(), expected);
+    EXPECT_TRUE(list.empty());
+  }
+}
+
 TEST(NameList, LowerCaseChangesOnlyAsciiCapitals) {
   name_list names{"Ada", "TARVO_Text", "\xC3\x89tat_9"};
   names.lower_case();

@@ -100,6 +100,11 @@ TEST(BuildEntry, OneWholeLineWithTheOutcome) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(driver::build_entry(c.head, analysis::name_list(c.actors), c.status, c.max_text), c.expected);
+    // Written to the log, made in the actors' own buffer when nothing is cut or escaped.
+    std::vector<std::string> written;
+    driver::log_build_entry([&written](std::string_view text) { written.emplace_back(text); }, c.head,
+                            analysis::name_list(c.actors), c.status, c.max_text);
+    EXPECT_EQ(written, std::vector<std::string>{c.expected});
   }
 }
 
