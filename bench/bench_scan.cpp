@@ -88,6 +88,20 @@ void many_names(const std::string& path, int count) {
   for (int i = 0; i < count; ++i) w << "with Paquet_" + std::to_string(i) + ".Enfant;\n";
 }
 
+// One with clause of `count` one-letter names: "with a,a,a,...;", two bytes a name.
+void one_clause(const std::string& path, int count) {
+  writer w(path);
+  std::string piece = "with a";
+  for (int i = 1; i < count; ++i) {
+    piece += ",a";
+    if (piece.size() >= (1 << 16)) {
+      w << piece;
+      piece.clear();
+    }
+  }
+  w << piece + ";\n";
+}
+
 // `depth` declare blocks nested in the main body, then closed.
 void nested_blocks(const std::string& path, int depth) {
   writer w(path);
@@ -233,6 +247,8 @@ int main(int argc, char** argv) {
   const double t_names_small = report("100,000 names in with clauses", names);
   many_names(names, 1'000'000);
   const double t_names = report("1,000,000 names in with clauses", names);
+  one_clause(names, 25'000'000);
+  report("with a,a,a,... (25,000,000 names)", names);
   std::remove(names.c_str());
   std::printf("time ratio 1,000,000 / 100,000 names: %.2f (10 when linear)\n", t_names / t_names_small);
 
