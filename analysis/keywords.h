@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -89,8 +90,11 @@ inline bool is_keyword_at(const char* const word, const std::size_t length) {
   head &= first_bytes(length) & k_fold;
   const std::uint8_t tail = length > 8 ? static_cast<std::uint8_t>(word[8] & ~0x20) : 0;
   const candidates& c = k_candidates[initial][length];
-  return ((head == c.head[0]) & (tail == c.tail[0])) | ((head == c.head[1]) & (tail == c.tail[1])) |
-         ((head == c.head[2]) & (tail == c.tail[2]));
+  // Each candidate's difference from the word; a word is one of them when some difference is zero.
+  const std::uint64_t off0 = (head ^ c.head[0]) | (tail ^ c.tail[0]);
+  const std::uint64_t off1 = (head ^ c.head[1]) | (tail ^ c.tail[1]);
+  const std::uint64_t off2 = (head ^ c.head[2]) | (tail ^ c.tail[2]);
+  return std::min(off0, std::min(off1, off2)) == 0;
 }
 
 // Whether `word` is a reserved word in any letter case (ASCII letters only fold).
