@@ -284,7 +284,11 @@ std::size_t comment(lexbuf& buf, cursor& in) {
 
 }  // namespace
 
-token_kind token(lexbuf& buf) {
+namespace {
+
+// Every rule, wherever the token lies in the bytes read: reads more input as the match needs it.
+// Kept out of line, so that the common tokens below cost no more than what they need.
+[[gnu::noinline]] token_kind any_token(lexbuf& buf) {
   buf.token_begin = buf.token_end;
   cursor in(buf);
   source_position& at = buf.current_position;
@@ -362,6 +366,39 @@ token_kind token(lexbuf& buf) {
   buf.start_position = at;
   buf.token_end = buf.token_begin + length;
   at.offset += static_cast<std::int64_t>(length);
+  return kind;
+}
+
+}  // namespace
+
+token_kind token(lexbuf& buf) {
+  // The two most frequent tokens, a one-byte token and a word without joining signs, after one
+  // blank at most, when the bytes read go on past them: taken here without more ado. The bytes
+  // after the input, always readable, stop every run.
+  const auto* const data = reinterpret_cast<const unsigned char*>(buf.data.get());
+  const std::size_t start = buf.token_end + (data[buf.token_end] == ' ' ? 1 : 0);
+  const int first = data[start];
+  const std::uint16_t flags = k_flags[first];
+  std::size_t end;
+  token_kind kind;
+  if ((flags & k_single) != 0) {
+    end = start + 1;
+    kind = k_single_kind[first];
+  } else if ((flags & k_letter) != 0) {
+    end = start + 1 + run_length<k_alnum>(data + start + 1);
+    if ((k_flags[data[end]] & k_joins) != 0) return any_token(buf);
+    kind = is_keyword_at(buf.data.get() + start, end - start) ? token_kind::Keyword : token_kind::Ident;
+  } else {
+    return any_token(buf);
+  }
+  // The byte after the token must be one read, or more input could extend it.
+  if (end >= buf.limit) return any_token(buf);
+  source_position& at = buf.current_position;
+  at.offset += static_cast<std::int64_t>(start - buf.token_end);
+  buf.start_position = at;
+  at.offset += static_cast<std::int64_t>(end - start);
+  buf.token_begin = start;
+  buf.token_end = end;
   return kind;
 }
 
