@@ -67,6 +67,16 @@ inline constexpr auto k_candidates = [] {
   return table;
 }();
 
+// For each first letter, the lengths of the reserved words that start with it, one bit each: most
+// words are turned away by this one test.
+inline constexpr auto k_lengths = [] {
+  std::array<std::uint16_t, 26> lengths{};
+  for (const std::string_view word : keyword_table) {
+    lengths[static_cast<std::size_t>(word[0] - 'A')] |= static_cast<std::uint16_t>(1u << word.size());
+  }
+  return lengths;
+}();
+
 // The bytes of a packed word that hold its first `n` bytes (n at most 8).
 constexpr std::uint64_t first_bytes(const std::size_t n) {
   const std::uint64_t all = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
@@ -84,7 +94,7 @@ inline constexpr std::uint64_t k_fold = ~(std::uint64_t{0x20} * 0x01010101010101
 inline bool is_keyword_at(const char* const word, const std::size_t length) {
   using namespace keyword_detail;
   const unsigned initial = (static_cast<unsigned char>(word[0]) | 0x20u) - 'a';
-  if (length > k_longest || initial >= 26) return false;
+  if (length > k_longest || initial >= 26 || ((k_lengths[initial] >> length) & 1u) == 0) return false;
   std::uint64_t head;
   std::memcpy(&head, word, sizeof head);
   head &= first_bytes(length) & k_fold;

@@ -50,7 +50,8 @@ constexpr std::uint16_t k_in_string = 16;  // anything but '"' and LF
 constexpr std::uint16_t k_letter = 32;
 constexpr std::uint16_t k_single = 64;  // a one-byte token whatever follows: rules 3 to 6 and 14
 constexpr std::uint16_t k_line_end = 128;
-constexpr std::uint16_t k_joins = 256;  // "_" and ".", which join the parts of a word
+constexpr std::uint16_t k_joins = 256;           // "_" and ".", which join the parts of a word
+constexpr std::uint16_t k_number_goes_on = 512;  // what may continue the digits of a number
 
 constexpr std::array<byte_class, 256> k_class = [] {
   std::array<byte_class, 256> t{};
@@ -89,11 +90,12 @@ constexpr std::array<std::uint16_t, 256> k_flags = [] {
     if (k_class[c] == byte_class::single) t[c] |= k_single;
     if (c == '\r' || c == '\n') t[c] |= k_line_end;
     if (c == '_' || c == '.') t[c] |= k_joins;
+    if (c == '_' || c == '.' || c == '#' || c == 'E' || c == 'e') t[c] |= k_number_goes_on;
   }
   return t;
 }();
 
-// The bytes of `x` that have property `mask` (k_alnum, k_digit or k_blank), as high bits.
+// The bytes of `x` that have property `mask` (k_alnum, k_digit or, for k_blank, spaces), as high bits.
 template <std::uint16_t mask>
 constexpr std::uint64_t bytes_with(const std::uint64_t x) {
   using word64::bytes_between;
@@ -101,8 +103,11 @@ constexpr std::uint64_t bytes_with(const std::uint64_t x) {
   const std::uint64_t digits = bytes_between(x, '0', '9');
   if constexpr (mask == k_digit) return digits;
   if constexpr (mask == k_alnum) return digits | bytes_between(x | k_ones * 0x20, 'a', 'z');
+  // Blanks are spaces but for the rare tab or form feed, which end the run here: the caller then
+  // takes them as the next blanks.
   if constexpr (mask == k_blank) {
-    return bytes_between(x, ' ', ' ') | bytes_between(x, '\t', '\t') | bytes_between(x, '\f', '\f');
+    const std::uint64_t spaces = x ^ (k_ones * ' ');  // a zero byte for each space
+    return ~(((spaces & ~word64::k_high) + ~word64::k_high) | spaces) & word64::k_high;
   }
 }
 
@@ -372,28 +377,44 @@ namespace {
 }  // namespace
 
 token_kind token(lexbuf& buf) {
-  // The two most frequent tokens, a one-byte token and a word without joining signs, after one
-  // blank at most, when the bytes read go on past them: taken here without more ado. The bytes
-  // after the input, always readable, stop every run.
+  // The most frequent tokens, a one-byte token, a word, a decimal integer, after a line end and
+  // its indentation or one blank, taken here when the bytes read go on past them; anything else,
+  // or a token near the end of the bytes read, goes to the general loop. The bytes after the
+  // input, always readable, stop every run.
   const auto* const data = reinterpret_cast<const unsigned char*>(buf.data.get());
-  const std::size_t start = buf.token_end + (data[buf.token_end] == ' ' ? 1 : 0);
+  source_position& at = buf.current_position;
+  std::size_t start = buf.token_end;
+  if (data[start] == '\n' && start + 1 < buf.limit) {
+    // The line end and the blanks that indent the next line, as far as they are read.
+    at.offset += 1;
+    new_line(buf);
+    const std::size_t indent = run_length<k_blank>(data + start + 1);
+    at.offset += static_cast<std::int64_t>(indent);
+    start += 1 + indent;
+    buf.token_end = start;
+  }
+  start += data[start] == ' ' ? 1 : 0;
   const int first = data[start];
   const std::uint16_t flags = k_flags[first];
-  std::size_t end;
+  std::size_t end = start + 1;
   token_kind kind;
   if ((flags & k_single) != 0) {
-    end = start + 1;
     kind = k_single_kind[first];
   } else if ((flags & k_letter) != 0) {
-    end = start + 1 + run_length<k_alnum>(data + start + 1);
-    if ((k_flags[data[end]] & k_joins) != 0) return any_token(buf);
+    end += run_length<k_alnum>(data + end);
+    while ((k_flags[data[end]] & k_joins) != 0 && (k_flags[data[end + 1]] & k_alnum) != 0) {
+      end += 2 + run_length<k_alnum>(data + end + 2);
+    }
     kind = is_keyword_at(buf.data.get() + start, end - start) ? token_kind::Keyword : token_kind::Ident;
+  } else if ((flags & k_digit) != 0) {
+    end += run_length<k_digit>(data + end);
+    if ((k_flags[data[end]] & k_number_goes_on) != 0) return any_token(buf);
+    kind = token_kind::Number;
   } else {
     return any_token(buf);
   }
-  // The byte after the token must be one read, or more input could extend it.
-  if (end >= buf.limit) return any_token(buf);
-  source_position& at = buf.current_position;
+  // The two bytes after the token must be read, or more input could extend it.
+  if (end + 1 >= buf.limit) return any_token(buf);
   at.offset += static_cast<std::int64_t>(start - buf.token_end);
   buf.start_position = at;
   at.offset += static_cast<std::int64_t>(end - start);
