@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,6 +90,21 @@ long long source_size(const std::string& source_name) {
   return static_cast<long long>(st.st_size);
 }
 
+// The rule that a misspelt name of the base library breaks, after the checker's six.
+constexpr int k_misspelt_actor_rule = 7;
+
+// With fault logging on, one line in the usage log: the build of `source_name`, in the current
+// directory, ends on rule `rule` broken at `line`:`column`. Escaped as a build entry is, one write.
+void log_fault(const run_context& context, const std::string& record, const std::string& source_name, const int rule,
+               const std::int64_t line, const std::int64_t column) {
+  if (!catalogue::log_faults) return;
+  // The line names the source by its absolute path; without one there is nothing to name it by.
+  const std::optional<std::string> directory = current_directory();
+  if (!directory) return;
+  context.log_write(
+      log_line(fault_entry(record, rule, *directory, source_name, source_size(source_name), line, column)));
+}
+
 // File names are quoted, so any name reaches gnatmake unchanged and none is run by the shell.
 std::string compile_command(const std::string& executable, const std::string& source_name,
                             const std::string& link_arguments) {
@@ -136,10 +152,14 @@ int ada1a(const run_context& context) {
   } catch (const analysis::structural_fault& fault) {
     const std::string line = analysis::positioned_message(fault);
     std::fwrite(line.data(), 1, line.size(), stderr);
+    log_fault(context, record, source.name, fault.message_number, fault.line, fault.column);
     return k_exit_input_error;
   }
   const std::optional<compiler_settings> settings = settings_of(source.name, actors);
-  if (!settings) return k_exit_input_error;
+  if (!settings) {
+    log_fault(context, record, source.name, k_misspelt_actor_rule, 1, 1);
+    return k_exit_input_error;
+  }
   const std::string& search_path = settings->search_path;
   ::setenv("ADA_INCLUDE_PATH", search_path.c_str(), 1);
   ::setenv("ADA_OBJECTS_PATH", search_path.c_str(), 1);

@@ -107,6 +107,24 @@ std::string build_entry_head(std::string_view record, std::string_view directory
   return head;
 }
 
+std::string fault_entry(std::string_view record, int rule, std::string_view directory, std::string_view source_name,
+                        long long source_size, std::int64_t line, std::int64_t column) {
+  std::string entry(record);
+  entry += " regle ";
+  entry += std::to_string(rule);
+  entry += ' ';
+  entry += directory;
+  entry += '/';
+  entry += source_name;
+  entry += " (";
+  entry += std::to_string(source_size);
+  entry += " bytes) ";
+  entry += std::to_string(line);
+  entry += ':';
+  entry += std::to_string(column);
+  return entry;
+}
+
 namespace {
 
 // What ends a build entry: " .. " and the outcome of exit status `status`.

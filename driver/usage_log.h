@@ -47,6 +47,12 @@ std::string run_record(std::int64_t time_offset, std::string_view date_stamp, st
 std::string build_entry_head(std::string_view record, std::string_view directory, std::string_view source_name,
                              long long source_size);
 
+// A fault entry, the line a first-year build that a fault of the student's program ends leaves
+// with fault logging on, without its line end: "<record> regle <rule> <directory>/<source_name>
+// (<source_size> bytes) <line>:<column>".
+std::string fault_entry(std::string_view record, int rule, std::string_view directory, std::string_view source_name,
+                        long long source_size, std::int64_t line, std::int64_t column);
+
 // The whole build entry as one log line: `head`, the actors joined by ", ", " .. ", the outcome
 // of exit status `status`, control bytes escaped, and a line end. When the text would be longer
 // than `max_text`, the actors list is cut after a whole name and followed by " ...".

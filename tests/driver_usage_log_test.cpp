@@ -108,6 +108,31 @@ TEST(BuildEntry, OneWholeLineWithTheOutcome) {
   }
 }
 
+TEST(FaultEntry, RuleSourceSizeAndPosition) {
+  const std::string record = driver::run_record(601219962, "2026-12-12--10:31:02", "C", "alice", 1001);
+  const struct {
+    std::string label, directory, source;
+    int rule;
+    long long size;
+    std::int64_t line, column;
+    std::string expected;
+  } cases[] = {
+      {"a structural fault", "/home/alice/ada/td3", "mission1.adb", 2, 412, 5, 4,
+       "601219962#2026-12-12--10:31:02#C#alice#1001# regle 2 /home/alice/ada/td3/mission1.adb (412 bytes) 5:4"},
+      {"the misspelt library, at 1:1", "/h/a b", "p.adb", 7, 30, 1, 1,
+       "601219962#2026-12-12--10:31:02#C#alice#1001# regle 7 /h/a b/p.adb (30 bytes) 1:1"},
+      {"a size that could not be read", "/", "x.adb", 6, -1, 70000, 123,
+       "601219962#2026-12-12--10:31:02#C#alice#1001# regle 6 //x.adb (-1 bytes) 70000:123"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(driver::fault_entry(record, c.rule, c.directory, c.source, c.size, c.line, c.column), c.expected);
+  }
+  // Escaped as any line of the log is: a line end in a directory cannot forge a second line.
+  EXPECT_EQ(driver::log_line(driver::fault_entry("1#d#C#b#2#", 3, "/t\n9#d#C#x#3# regle 1", "p.adb", 4, 2, 5)),
+            "1#d#C#b#2# regle 3 /t\\n9#d#C#x#3# regle 1/p.adb (4 bytes) 2:5\n");
+}
+
 TEST(BuildEntry, TheFileLogIsNeverCut) {
   // On a site whose log is the file, however many actors a program names, all are logged.
   ASSERT_EQ(driver::log_text_limit(), std::string::npos);
