@@ -1,4 +1,4 @@
-// The Ada lexer: one switch on the first byte of each match, then greedy extension.
+// The Ada lexer: the first byte of each match picks its rule, then greedy extension.
 //
 // Rules, in priority order. The longest match wins; between matches of equal length the earlier
 // rule wins; a rule that would need more input to complete gives way to the last complete match.
@@ -15,7 +15,11 @@
 //  14. any byte                                    Other
 // Only the first byte decides which rules can apply, and where two rules share a first byte the
 // longer one extends the shorter (8, 11, 13 over 14; 10 over 9), so each case below computes the
-// longest match directly.
+// longest match directly. `token` takes the most frequent matches (one-byte tokens, words,
+// decimal integers, a blank or a line end and its indentation before them) in a few tests when
+// the bytes read go on past them; `any_token` takes every rule and reads more input on demand.
+// The classes are tested one by one, most frequent first: a multi-way jump on the byte's class
+// would be mispredicted at almost every token.
 
 #include <array>
 #include <cstdint>
