@@ -94,16 +94,26 @@ std::string run_record(std::int64_t time_offset, std::string_view date_stamp, st
   return record;
 }
 
+namespace {
+
+// Appends to `entry` the source as the log names it: "<directory>/<source_name> (<size> bytes) ".
+void append_source(std::string& entry, std::string_view directory, std::string_view source_name,
+                   long long source_size) {
+  entry += directory;
+  entry += '/';
+  entry += source_name;
+  entry += " (";
+  entry += std::to_string(source_size);
+  entry += " bytes) ";
+}
+
+}  // namespace
+
 std::string build_entry_head(std::string_view record, std::string_view directory, std::string_view source_name,
                              long long source_size) {
   std::string head(record);
   head += " compile ";
-  head += directory;
-  head += '/';
-  head += source_name;
-  head += " (";
-  head += std::to_string(source_size);
-  head += " bytes) ";
+  append_source(head, directory, source_name, source_size);
   return head;
 }
 
@@ -113,12 +123,7 @@ std::string fault_entry(std::string_view record, int rule, std::string_view dire
   entry += " regle ";
   entry += std::to_string(rule);
   entry += ' ';
-  entry += directory;
-  entry += '/';
-  entry += source_name;
-  entry += " (";
-  entry += std::to_string(source_size);
-  entry += " bytes) ";
+  append_source(entry, directory, source_name, source_size);
   entry += std::to_string(line);
   entry += ':';
   entry += std::to_string(column);
