@@ -397,8 +397,13 @@ token_kind token(lexbuf& buf) {
     start += 1 + indent;
     buf.token_end = start;
   }
-  start += data[start] == ' ' ? 1 : 0;
-  const int first = data[start];
+  // Both bytes are read at once and one chosen, rather than the second read once the first is
+  // known: the class of the token's first byte is then known a load earlier.
+  const unsigned char here = data[start];
+  const unsigned char next = data[start + 1];
+  const bool space = here == ' ';
+  start += space ? 1 : 0;
+  const int first = space ? next : here;
   const std::uint16_t flags = k_flags[first];
   std::size_t end = start + 1;
   token_kind kind;
