@@ -1,9 +1,27 @@
 #pragma once
 
+// The structure checker: a state machine over the lexer's tokens that holds a first-year program
+// to the shape the course teaches, and on the way records the names of its with clauses.
+//
+// Rules it enforces, with the number of the message that reports each fault:
+//   1. One main procedure without parameters: the file's first subprogram is a procedure (4) and
+//      no "(" follows its name (5); no subprogram comes after the main procedure has ended (1).
+//   2. Subprograms sit directly inside the main procedure, never inside another subprogram, a
+//      declare block or a record definition (3).
+//   3. The main procedure's variables come after its subprograms, just before its begin (2).
+//   4. Every "end" names what it closes: the innermost subprogram's name, "record", or nothing
+//      for a declare block alone (6); any other name after "end" ends the scan silently.
+// It looks only at the words with, end, declare, record, procedure and function, at identifiers,
+// and at a few tokens right after them; it makes no test at the end of the file.
+//
+
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "analysis/plist.h"
+#include "analysis/name_list.h"
 #include "analysis/token.h"
 
 namespace analysis {
@@ -14,73 +32,109 @@ struct variable_declaration {
   source_position position;
 };
 
-// What the checker has gathered so far. Copies share their lists and variable, so copying costs O(1).
+// What the checker has gathered so far.
 struct scan_data {
-  plist<std::string> acteurs;      // names met after "with", as written, most recent first
-  plist<std::string> open_blocks;  // lower-cased subprogram names, "declare", "record"; innermost first
-  bool main_seen = false;          // a subprogram keyword has been met at depth 0
-  shared_value<variable_declaration> main_variable;  // latest main-level variable, or null
+  name_list acteurs;       // names met after "with", as written, in the order met
+  name_list open_blocks;   // lower-cased subprogram names, "declare", "record"; innermost last
+  bool main_seen = false;  // a subprogram keyword has been met at depth 0
+  std::optional<variable_declaration> main_variable;  // the latest main-level variable
 };
 
-// The seven kinds of checker state, named after the operations that make them.
-enum class state_kind {
-  trad_base,
-  trad_var1,
-  trad_var2,
-  trad_get_procname,
-  trad_getis,
-  trad_getend,
-  trad_getact,
+// The seven kinds of checker state.
+enum class state_kind : std::uint8_t {
+  trad_base,          // the resting state
+  trad_var1,          // after an identifier at depth 1
+  trad_var2,          // after that identifier and ":"
+  trad_get_procname,  // after "procedure" or "function" where a subprogram may start
+  trad_getis,         // after the name of the file's first subprogram
+  trad_getend,        // after "end"
+  trad_getact,        // after "with", and after each name, "," or ";" of its clause
 };
 
 // Printable name of `kind`, as written in the enumeration.
 std::string_view state_name(state_kind kind);
 
-// A checker state: its kind, the data it was made with and what its kind captures.
+// The checker between two tokens: the kind of its state, what that kind captures, and the data.
+// A scan holds one and updates it in place, one token at a time; the default value is the state
+// every scan starts from, trad_base of the empty data.
 struct scan_state {
   state_kind kind = state_kind::trad_base;
+  variable_declaration variable;  // trad_var1, trad_var2: the identifier read at depth 1
+  bool is_procedure = false;      // trad_get_procname: "procedure" rather than "function"
   scan_data data;
-  shared_value<variable_declaration> variable;  // trad_var1, trad_var2: the name read at depth 1
-  bool is_procedure = false;                    // trad_get_procname: "procedure" rather than "function"
 };
 
-// The outcome of one transition: the new data and the next state.
-struct scan_step {
-  scan_data data;
-  scan_state state;
-};
+// The states of each kind, made from what they capture.
+inline scan_state trad_base(scan_data data) { return {state_kind::trad_base, {}, false, std::move(data)}; }
+inline scan_state trad_var1(std::string name, source_position position, scan_data data) {
+  return {state_kind::trad_var1, {std::move(name), position}, false, std::move(data)};
+}
+inline scan_state trad_var2(std::string name, source_position position, scan_data data) {
+  return {state_kind::trad_var2, {std::move(name), position}, false, std::move(data)};
+}
+inline scan_state trad_get_procname(bool is_procedure, scan_data data) {
+  return {state_kind::trad_get_procname, {}, is_procedure, std::move(data)};
+}
+inline scan_state trad_getis(scan_data data) { return {state_kind::trad_getis, {}, false, std::move(data)}; }
+inline scan_state trad_getend(scan_data data) { return {state_kind::trad_getend, {}, false, std::move(data)}; }
+inline scan_state trad_getact(scan_data data) { return {state_kind::trad_getact, {}, false, std::move(data)}; }
 
-// The resting state over `data`.
-scan_state trad_base(scan_data data);
-// The state after identifier `name`, starting at `position`, read at depth 1.
-scan_state trad_var1(std::string name, source_position position, scan_data data);
-// The state after identifier `name` at `position` and a colon, at depth 1.
-scan_state trad_var2(std::string name, source_position position, scan_data data);
-// The state expecting the name of a subprogram; `is_procedure` tells "procedure" from "function".
-scan_state trad_get_procname(bool is_procedure, scan_data data);
-// The state after the name of the file's first subprogram.
-scan_state trad_getis(scan_data data);
-// The state after "end".
-scan_state trad_getend(scan_data data);
-// The state after "with" and after each name, "," or ";" of its clause.
-scan_state trad_getact(scan_data data);
+// The transitions that ftapp hands its rarer cases to.
+namespace checker_rules {
+// trad_base meeting a reserved word at `p`.
+void keyword(scan_state& s, std::string_view lexeme, const source_position& p, bool checks_enabled);
+// trad_base meeting identifier `lexeme` at `p` at depth 1: trad_var1 of it.
+void variable(scan_state& s, std::string_view lexeme, const source_position& p);
+// trad_get_procname meeting the token.
+void procname(scan_state& s, std::string_view lexeme, token_kind kind, const source_position& p, bool checks_enabled);
+// "(" at `p` right after the first subprogram's name: the fault.
+[[noreturn]] void main_parameters(const source_position& p, bool checks_enabled);
+// trad_getend meeting the token.
+void end(scan_state& s, std::string_view lexeme, token_kind kind, const source_position& p, bool checks_enabled);
+}  // namespace checker_rules
 
-// The transition function of one state, applied to a token.
-struct transition {
-  const scan_state& state;
+// The rule of the resting state, which also takes every token that another state hands back.
+inline void base_rule(scan_state& s, const std::string_view lexeme, const token_kind kind, const source_position& p,
+                      const bool checks_enabled) {
+  if (kind == token_kind::Keyword) return checker_rules::keyword(s, lexeme, p, checks_enabled);
+  if (kind == token_kind::Ident && s.data.open_blocks.size() == 1) return checker_rules::variable(s, lexeme, p);
+  s.kind = state_kind::trad_base;
+}
 
-  // Applies the transition to the token `lexeme` of kind `kind` starting at `start`. Throws Parse_error
-  // or reports a structural fault through report_error (which exits or throws Abort).
-  scan_step operator()(std::string_view lexeme, token_kind kind, const source_position& start) const;
-};
+// Applies the token `lexeme` of kind `kind` starting at `start` to `state`: the transition of its
+// current kind. A structural fault goes to report_error, which throws a structural_fault when
+// `checks_enabled` and Abort otherwise; other irregularities throw Parse_error. Whatever it
+// throws, `state.data` is left as the previous token left it. A hand back is a call of
+// base_rule on the same token. Inline, so that the scan loop pays no call for most tokens.
+inline void ftapp(scan_state& state, const std::string_view lexeme, const token_kind kind, const source_position& start,
+                  const bool checks_enabled) {
+  switch (state.kind) {
+    case state_kind::trad_base: return base_rule(state, lexeme, kind, start, checks_enabled);
+    case state_kind::trad_var1:
+      if (kind != token_kind::Colon) return base_rule(state, lexeme, kind, start, checks_enabled);
+      state.kind = state_kind::trad_var2;
+      return;
+    case state_kind::trad_var2:
+      if (kind != token_kind::Ident) return base_rule(state, lexeme, kind, start, checks_enabled);
+      state.data.main_variable = std::move(state.variable);
+      state.kind = state_kind::trad_base;
+      return;
+    case state_kind::trad_get_procname: return checker_rules::procname(state, lexeme, kind, start, checks_enabled);
+    case state_kind::trad_getis:
+      if (kind == token_kind::Left_paren) checker_rules::main_parameters(start, checks_enabled);
+      return base_rule(state, lexeme, kind, start, checks_enabled);
+    case state_kind::trad_getend: return checker_rules::end(state, lexeme, kind, start, checks_enabled);
+    case state_kind::trad_getact:
+      if (kind == token_kind::Ident) {
+        state.data.acteurs.push_back(lexeme);
+      } else if (kind != token_kind::Comma && kind != token_kind::Semicolon) {
+        return base_rule(state, lexeme, kind, start, checks_enabled);
+      }
+      return;
+  }
+}
 
-// The transition function of `state`; `state` must outlive the result.
-inline transition ftapp(const scan_state& state) { return transition{state}; }
-
-// Closes the innermost open block of `data` if it is `name`; throws Parse_error otherwise.
-scan_step check_end(const scan_data& data, std::string_view name);
-
-// The state every scan starts from: trad_base of the empty scan_data, built on first use.
-const scan_state& initial_state();
+// Closes the innermost open block of `data` if it is `name`; throws Parse_error, changing nothing, otherwise.
+void check_end(scan_data& data, std::string_view name);
 
 }  // namespace analysis

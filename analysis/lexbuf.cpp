@@ -6,22 +6,21 @@
 
 namespace analysis {
 
+namespace {
+
+// Fills the padding after the bytes read with line feeds, which end every run the lexer scans.
+void end_input(lexbuf& buf) { std::memset(buf.data.get() + buf.limit, '\n', k_lexbuf_padding); }
+
+}  // namespace
+
 lexbuf make_lexbuf(byte_source source, const std::size_t chunk_size) {
   lexbuf buf;
   buf.source = std::move(source);
   buf.chunk_size = std::max<std::size_t>(chunk_size, 1);
   buf.capacity = 2 * buf.chunk_size;
-  buf.data = std::make_unique_for_overwrite<char[]>(buf.capacity);
+  buf.data = std::make_unique_for_overwrite<char[]>(buf.capacity + k_lexbuf_padding);
+  end_input(buf);
   return buf;
-}
-
-std::string_view lexeme(const lexbuf& buf) {
-  return {buf.data.get() + buf.token_begin, buf.token_end - buf.token_begin};
-}
-
-void new_line(lexbuf& buf) {
-  ++buf.current_position.line;
-  buf.current_position.line_start = buf.current_position.offset;
 }
 
 namespace {
@@ -36,13 +35,14 @@ void make_room(lexbuf& buf) {
     std::memmove(buf.data.get(), buf.data.get() + buf.token_begin, kept);
   } else {
     const std::size_t capacity = std::max(2 * buf.capacity, 2 * (kept + buf.chunk_size));
-    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    auto data = std::make_unique_for_overwrite<char[]>(capacity + k_lexbuf_padding);
     std::memcpy(data.get(), buf.data.get() + buf.token_begin, kept);
     buf.data = std::move(data);
     buf.capacity = capacity;
   }
   buf.token_end -= buf.token_begin;
   buf.limit = kept;
+  end_input(buf);
   buf.token_begin = 0;
 }
 
@@ -52,14 +52,12 @@ bool refill(lexbuf& buf) {
   if (buf.at_end) return false;
   if (buf.capacity - buf.limit < buf.chunk_size) make_room(buf);
   const std::size_t n = buf.source(buf.data.get() + buf.limit, buf.chunk_size);
-  if (n == 0) {
-    // Sources are not asked again once they have reported the end.
-    buf.at_end = true;
-    return false;
-  }
   if (n > buf.chunk_size) throw std::length_error("byte source overran its buffer");
   buf.limit += n;
-  return true;
+  end_input(buf);
+  // Sources are not asked again once they have reported the end.
+  if (n == 0) buf.at_end = true;
+  return n != 0;
 }
 
 }  // namespace analysis

@@ -24,6 +24,10 @@ byte_source string_source(std::string_view text);
 // Bytes asked of the source per read.
 inline constexpr std::size_t k_default_chunk_size = 64 * 1024;
 
+// Bytes kept after the input in a lexing buffer, all line feeds: the lexer reads a few bytes past
+// the end of what it scans, and the line feed just after the input ends every run of bytes.
+inline constexpr std::size_t k_lexbuf_padding = 16;
+
 // The input state of one scan: a window of the source's bytes that holds at least the current match
 // and is refilled chunk by chunk, so memory follows the longest match, not the size of the input.
 struct lexbuf {
@@ -31,7 +35,7 @@ struct lexbuf {
   source_position current_position;  // just after the last match
 
   byte_source source;
-  std::unique_ptr<char[]> data;
+  std::unique_ptr<char[]> data;  // `capacity` bytes, then k_lexbuf_padding more
   std::size_t capacity = 0;
   std::size_t chunk_size = k_default_chunk_size;
   std::size_t limit = 0;        // bytes of `data` holding input
@@ -50,10 +54,15 @@ lexbuf make_lexbuf(byte_source source, std::size_t chunk_size = k_default_chunk_
 token_kind token(lexbuf& buf);
 
 // The bytes of the last match of `buf`; valid until the next call of `token`.
-std::string_view lexeme(const lexbuf& buf);
+inline std::string_view lexeme(const lexbuf& buf) {
+  return {buf.data.get() + buf.token_begin, buf.token_end - buf.token_begin};
+}
 
 // Moves `buf`'s current position to the start of the next line.
-void new_line(lexbuf& buf);
+inline void new_line(lexbuf& buf) {
+  ++buf.current_position.line;
+  buf.current_position.line_start = buf.current_position.offset;
+}
 
 // Reads one more chunk into `buf`, keeping the bytes from the last match's start; false at the end of input.
 bool refill(lexbuf& buf);

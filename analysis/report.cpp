@@ -1,27 +1,26 @@
 #include "analysis/report.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include "catalogue/exit_status.h"
-#include "catalogue/settings.h"
+#include <utility>
 
 namespace analysis {
 
-void report_error(const source_position& position, std::string_view message) {
-  if (!catalogue::checks_enabled) throw Abort{};
-  // Built whole, so the line reaches standard error in one piece.
-  std::string line(position.file_name);
+std::string positioned_message(const structural_fault& fault) {
+  std::string line = fault.file_name;
   line += ':';
-  line += std::to_string(position.line);
+  line += std::to_string(fault.line);
   line += ':';
-  line += std::to_string(column(position));
+  line += std::to_string(fault.column);
   line += ": ";
-  line += message;
+  line += fault.message;
   line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::exit(catalogue::k_exit_input_error);  // the normal exit path flushes every stream
+  return line;
+}
+
+void report_error(const bool checks_enabled, const int message_number, const source_position& position,
+                  std::string message) {
+  if (!checks_enabled) throw Abort{};
+  throw structural_fault{message_number, std::string(position.file_name), position.line, column(position),
+                         std::move(message)};
 }
 
 }  // namespace analysis

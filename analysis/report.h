@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
+#include <string>
 #include <string_view>
 
 #include "analysis/token.h"
@@ -17,8 +19,22 @@ struct Abort : std::exception {
   const char* what() const noexcept override { return "Lexeur_ada.Abort"; }
 };
 
-// Reports structural fault `message` at `position`: with checks on, writes
-// "file:line:column: message" on standard error and exits with status 1; with checks off, throws Abort.
-[[noreturn]] void report_error(const source_position& position, std::string_view message);
+// A structural fault of the student's program, reported with checks on: it ends the scan and the
+// build. Deliberately not a std::exception, so that no handler meant for failures catches it.
+struct structural_fault {
+  int message_number;  // 1 to 6, the checker's message
+  std::string file_name;
+  std::int64_t line;
+  std::int64_t column;
+  std::string message;
+};
+
+// The line the student sees for `fault`: "file:line:column: message" and a line end.
+std::string positioned_message(const structural_fault& fault);
+
+// Reports structural fault `message`, the checker's message number `message_number`, at
+// `position`: with `checks_enabled`, throws the structural_fault; without, throws Abort.
+[[noreturn]] void report_error(bool checks_enabled, int message_number, const source_position& position,
+                               std::string message);
 
 }  // namespace analysis

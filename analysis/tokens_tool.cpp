@@ -9,7 +9,6 @@
 #include <exception>
 #include <string>
 
-#include "analysis/keywords.h"
 #include "analysis/lexer.h"
 #include "catalogue/failure.h"
 
@@ -24,7 +23,6 @@ int main(const int argc, char** const argv) {
     return 1;
   }
   try {
-    analysis::init_keyword_table();
     analysis::lexbuf buf = analysis::make_lexbuf(analysis::fd_source(fd));
     buf.current_position.file_name = argv[1];
     std::string out;

@@ -17,7 +17,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "analysis/keywords.h"
 #include "analysis/lexer.h"
 
 namespace {
@@ -134,7 +133,6 @@ struct shape {
 int main(const int argc, char** const argv) {
   const std::uint64_t mb = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100;
   const std::uint64_t small_mb = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 5;
-  analysis::init_keyword_table();
 
   std::mt19937 rng(42);
   const std::string path =

@@ -16,10 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/keywords.h"
 #include "analysis/lexer.h"
 #include "analysis/parse.h"
-#include "catalogue/settings.h"
 
 namespace {
 
@@ -88,6 +86,20 @@ void realistic(const std::string& path, std::size_t bytes) {
 void many_names(const std::string& path, int count) {
   writer w(path);
   for (int i = 0; i < count; ++i) w << "with Paquet_" + std::to_string(i) + ".Enfant;\n";
+}
+
+// One with clause of `count` one-letter names: "with a,a,a,...;", two bytes a name.
+void one_clause(const std::string& path, int count) {
+  writer w(path);
+  std::string piece = "with a";
+  for (int i = 1; i < count; ++i) {
+    piece += ",a";
+    if (piece.size() >= (1 << 16)) {
+      w << piece;
+      piece.clear();
+    }
+  }
+  w << piece + ";\n";
 }
 
 // `depth` declare blocks nested in the main body, then closed.
@@ -167,8 +179,9 @@ measure in_child(const std::function<std::string()>& scan) {
 }
 
 std::string scan_note(const std::string& path) {
-  const std::vector<std::string> acteurs = analysis::find_acteurs(path);
-  return std::to_string(acteurs.size()) + " actors, first " + (acteurs.empty() ? "-" : acteurs.front());
+  // No input below has a fault; one would end the child without a note.
+  const analysis::name_list acteurs = analysis::find_acteurs(path, true);
+  return std::to_string(acteurs.size()) + " actors, first " + (acteurs.empty() ? "-" : std::string(*acteurs.begin()));
 }
 
 std::string lex_note(const std::string& path) {
@@ -207,8 +220,6 @@ double report(const std::string& shape, const std::string& path, bool lexer_only
 
 int main(int argc, char** argv) {
   const std::size_t big_mb = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100;
-  analysis::init_analysis();
-  catalogue::checks_enabled = true;  // no input below has a fault; a fault would end the child
   char pattern[] = "/tmp/orvik-bench-scan-XXXXXX";
   if (mkdtemp(pattern) == nullptr) return 2;
   const std::string dir = pattern;
@@ -236,6 +247,8 @@ int main(int argc, char** argv) {
   const double t_names_small = report("100,000 names in with clauses", names);
   many_names(names, 1'000'000);
   const double t_names = report("1,000,000 names in with clauses", names);
+  one_clause(names, 25'000'000);
+  report("with a,a,a,... (25,000,000 names)", names);
   std::remove(names.c_str());
   std::printf("time ratio 1,000,000 / 100,000 names: %.2f (10 when linear)\n", t_names / t_names_small);
 

@@ -1,6 +1,8 @@
 #include "catalogue/catalogue.h"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "catalogue/settings.h"
 
@@ -142,6 +144,32 @@ static_assert(link_rows_in_their_group());
 static_assert(actors_in("tarvo") == 14);
 static_assert(is_group("tarvo") && group_rows[group_index("tarvo")].own_dir.empty());
 
+constexpr bool keys_fit_the_initials() {
+  for (const group_row& row : group_rows)
+    if (row.group.empty() || row.group.size() >= 32 || row.group[0] < 'a' || row.group[0] > 'z') return false;
+  for (const actor_row& row : actor_rows)
+    if (row.actor.empty() || row.actor.size() >= 32 || row.actor[0] < 'a' || row.actor[0] > 'z') return false;
+  return true;
+}
+static_assert(keys_fit_the_initials());
+
+// For each length up to 31, the initials of the keys of that length, one bit per letter: most
+// names that are no key are turned away by one test.
+constexpr auto k_key_initials = [] {
+  std::array<std::uint32_t, 32> initials{};
+  const auto add = [&initials](std::string_view key) { initials[key.size()] |= 1u << (key[0] - 'a'); };
+  for (const group_row& row : group_rows) add(row.group);
+  for (const actor_row& row : actor_rows) add(row.actor);
+  for (const link_row& row : link_rows) add(row.actor);
+  return initials;
+}();
+
+bool may_be_key(std::string_view name) {
+  if (name.empty() || name.size() >= k_key_initials.size()) return false;
+  const unsigned initial = static_cast<unsigned char>(name[0]) - static_cast<unsigned>('a');
+  return initial < 26 && (k_key_initials[name.size()] & (1u << initial)) != 0;
+}
+
 }  // namespace
 
 std::string library_dir(std::string_view name) {
@@ -155,26 +183,36 @@ std::vector<std::string> default_dirs() { return {library_dir(base_dir_name)}; }
 
 std::optional<std::vector<std::string>> group_dirs(std::string_view group) {
   if (!is_group(group)) return std::nullopt;
-  const group_row& row = group_rows[group_index(group)];
-  if (row.own_dir.empty()) return default_dirs();
-  return std::vector<std::string>{library_dir(row.own_dir), library_dir(base_dir_name)};
+  return dirs_of_group(group_index(group));
 }
 
-std::vector<std::string> actor_dirs(std::string_view name) {
-  if (auto dirs = group_dirs(name)) return *dirs;
-  for (const actor_row& row : actor_rows)
-    if (row.actor == name) {
-      if (auto dirs = group_dirs(row.group)) return *dirs;
-      break;
-    }
-  return default_dirs();
-}
+std::vector<std::string> actor_dirs(std::string_view name) { return dirs_of_group(look_up_actor(name).group); }
 
 std::optional<std::string> actor_link_options(std::string_view name) {
-  const std::string lowered = ascii_lower(name);
-  for (const link_row& row : link_rows)
-    if (row.actor == lowered) return std::string(row.libraries) + " \"" + library_dir(row.object_file) + "\"";
-  return std::nullopt;
+  const std::size_t link = look_up_actor(ascii_lower(name)).link;
+  if (link == k_link_count) return std::nullopt;
+  return link_options_of(link);
+}
+
+actor_lookup look_up_actor(std::string_view name) {
+  actor_lookup rows{k_group_count, k_link_count};
+  if (!may_be_key(name)) return rows;
+  rows.group = group_index(name);
+  for (std::size_t i = 0; i < std::size(actor_rows) && rows.group == k_group_count; ++i)
+    if (actor_rows[i].actor == name) rows.group = group_index(actor_rows[i].group);
+  rows.link = 0;
+  while (rows.link < k_link_count && link_rows[rows.link].actor != name) ++rows.link;
+  return rows;
+}
+
+std::vector<std::string> dirs_of_group(std::size_t group) {
+  if (group >= k_group_count || group_rows[group].own_dir.empty()) return default_dirs();
+  return {library_dir(group_rows[group].own_dir), library_dir(base_dir_name)};
+}
+
+std::string link_options_of(std::size_t link) {
+  const link_row& row = link_rows[link];
+  return std::string(row.libraries) + " \"" + library_dir(row.object_file) + "\"";
 }
 
 }  // namespace catalogue

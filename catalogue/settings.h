@@ -20,11 +20,10 @@ extern const std::string_view incident_file;
 extern const std::string_view log_syslog;
 // Local socket of the syslog daemon, used when `log_syslog` is set.
 extern const std::string_view syslog_socket;
+// Whether a first-year build that a fault of the student's program ends logs the rule broken.
+extern const bool log_faults;
 
-// Whether structural faults are reported and end the run (true) or only end the scan.
-extern bool checks_enabled;
-
-// Prints the banner "This is orvik v<version>", flushes, and sets `checks_enabled`.
+// Prints the banner "This is orvik v<version>" and flushes.
 void init_settings();
 
 }  // namespace catalogue

@@ -42,4 +42,12 @@ std::string escape_incident_text(std::string_view text) {
 
 std::string escape_log_text(std::string_view text) { return escape_bytes(text, is_control); }
 
+bool log_text_needs_escape(std::string_view text) {
+  // No early exit and no branch: the compiler then tests many bytes at a time, which counts on
+  // a text of millions of names.
+  unsigned char found = 0;
+  for (const char c : text) found |= static_cast<unsigned char>(is_control(static_cast<unsigned char>(c)));
+  return found != 0;
+}
+
 }  // namespace driver

@@ -13,4 +13,7 @@ std::string escape_incident_text(std::string_view text);
 // in the incident file, every other byte unchanged.
 std::string escape_log_text(std::string_view text);
 
+// Whether `escape_log_text` would change `text`.
+bool log_text_needs_escape(std::string_view text);
+
 }  // namespace driver

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,14 +13,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "analysis/parse.h"
+#include "analysis/report.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/exit_status.h"
 #include "catalogue/failure.h"
 #include "catalogue/settings.h"
+#include "driver/exit_status.h"
 #include "driver/incident.h"
 #include "driver/process.h"
 #include "driver/source_path.h"
@@ -34,54 +36,73 @@ void print_line(std::string_view text) {
   std::fflush(stdout);
 }
 
-// The actors the program names, lower-cased; a source that cannot be read is warned about and has none.
-std::vector<std::string> detected_actors(const std::string& source_name) {
-  std::vector<std::string> actors;
+// The actors the program names, lower-cased; a source that cannot be read is warned about and has
+// none. A structural fault found with `checks_enabled` goes to the caller.
+analysis::name_list detected_actors(const std::string& source_name, const bool checks_enabled) {
+  analysis::name_list actors;
   try {
-    actors = analysis::find_acteurs(source_name);
+    actors = analysis::find_acteurs(source_name, checks_enabled);
   } catch (const std::exception& e) {
     print_line(std::string("[orvik warning]: ") + e.what());
     return {};
   }
-  for (std::string& actor : actors) actor = catalogue::ascii_lower(actor);
+  actors.lower_case();
   return actors;
 }
 
-// Each actor once, at its first place: what the catalogue is asked about, however many with
-// clauses name the same library.
-std::vector<std::string_view> distinct_actors(const std::vector<std::string>& actors) {
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(actors.size());
-  std::vector<std::string_view> distinct;
-  for (const std::string& actor : actors)
-    if (seen.insert(actor).second) distinct.push_back(actor);
-  return distinct;
-}
+// What the compiler needs for `actors`: every library directory once, in the order first met, and
+// each actor's link arguments once (the same object file twice on the command fails the link).
+// The catalogue's directories are composed once per group met, however many with clauses there are.
+struct compiler_settings {
+  std::string search_path;
+  std::string link_arguments;
+};
 
-// Every library directory of every actor, once each, in the order first met.
-std::string search_path_of(const std::vector<std::string_view>& actors) {
+// The compiler's settings for `actors`, in one pass that also checks each actor: nothing when
+// one is misspelt, whose message check_acteur has written.
+std::optional<compiler_settings> settings_of(std::string_view source_name, const analysis::name_list& actors) {
+  std::vector<bool> group_done(catalogue::k_group_count + 1);
+  std::vector<bool> link_done(catalogue::k_link_count);
   std::vector<std::string> directories;
-  for (const std::string_view actor : actors)
-    for (std::string& dir : catalogue::actor_dirs(actor))
-      if (std::find(directories.begin(), directories.end(), dir) == directories.end())
-        directories.push_back(std::move(dir));
-  std::string path;
-  for (const std::string& dir : directories) path += dir + ":";
-  return path;
-}
-
-// Once per actor: the same object file twice on the command fails the link.
-std::string link_arguments_of(const std::vector<std::string_view>& actors) {
-  std::string arguments;
-  for (const std::string_view actor : actors)
-    if (const auto options = catalogue::actor_link_options(actor)) arguments += " " + *options;
-  return arguments;
+  compiler_settings settings;
+  for (const std::string_view actor : actors) {
+    if (!check_acteur(source_name, actor)) return std::nullopt;
+    const auto [group, link] = catalogue::look_up_actor(actor);
+    if (!group_done[group]) {
+      group_done[group] = true;
+      for (std::string& dir : catalogue::dirs_of_group(group))
+        if (std::find(directories.begin(), directories.end(), dir) == directories.end())
+          directories.push_back(std::move(dir));
+    }
+    if (link < catalogue::k_link_count && !link_done[link]) {
+      link_done[link] = true;
+      settings.link_arguments += ' ';
+      settings.link_arguments += catalogue::link_options_of(link);
+    }
+  }
+  for (const std::string& dir : directories) settings.search_path += dir + ":";
+  return settings;
 }
 
 long long source_size(const std::string& source_name) {
   struct stat st;
   if (::stat(source_name.c_str(), &st) != 0) return -1;
   return static_cast<long long>(st.st_size);
+}
+
+// The rule that a misspelt name of the base library breaks, after the checker's six.
+constexpr int k_misspelt_actor_rule = 7;
+
+// With fault logging on, one line in the usage log: the build of `source_name`, in the current
+// directory, ends on rule `rule` broken at `line`:`column`. Escaped as a build entry is, one write.
+void log_fault(const run_context& context, const std::string& record, const std::string& source_name, const int rule,
+               const std::int64_t line, const std::int64_t column) {
+  if (!catalogue::log_faults) return;
+  // The line names the source by its absolute path; without one there is nothing to name it by.
+  const std::optional<std::string> directory = current_directory();
+  if (!directory) return;
+  context.log_write(
+      log_line(fault_entry(record, rule, *directory, source_name, source_size(source_name), line, column)));
 }
 
 // File names are quoted, so any name reaches gnatmake unchanged and none is run by the shell.
@@ -109,43 +130,52 @@ int ada1a(const run_context& context) {
     dlog(context.log_write, "*** ORVIK version " + std::string(catalogue::version));
     dlog(context.log_write, "*** Erreur d'invocation de ORVIK.");
     dlog(context.log_write, "*** La variable d'environnement ORVIK_SOURCE n'est pas definie.");
-    return catalogue::k_exit_input_error;
+    return k_exit_input_error;
   }
   const char* verifs = std::getenv("ORVIK_VERIFS");
-  catalogue::checks_enabled = verifs != nullptr && std::strcmp(verifs, "1") == 0;
+  const bool checks_enabled = verifs != nullptr && std::strcmp(verifs, "1") == 0;
 
   const source_parts source = split_source_path(source_path);
   if (::chdir(source.directory.c_str()) != 0) {
     dlog(context.log_write, "Erreur avec la commande cd " + source.directory);
-    return catalogue::k_exit_input_error;
+    return k_exit_input_error;
   }
   if (!source.name.ends_with(".adb")) {
     dlog(context.log_write, "*** Erreur : Le nom du fichier source '" + source.name + "' devrait se terminer par .adb");
-    return catalogue::k_exit_input_error;
+    return k_exit_input_error;
   }
   const std::string executable = executable_name(source.name);
 
-  const std::vector<std::string> actors = detected_actors(source.name);
-  for (const std::string& actor : actors)
-    if (!check_acteur(source.name, actor)) return catalogue::k_exit_input_error;
-
-  const std::vector<std::string_view> distinct = distinct_actors(actors);
-  const std::string search_path = search_path_of(distinct);
+  analysis::name_list actors;
+  try {
+    actors = detected_actors(source.name, checks_enabled);
+  } catch (const analysis::structural_fault& fault) {
+    const std::string line = analysis::positioned_message(fault);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    log_fault(context, record, source.name, fault.message_number, fault.line, fault.column);
+    return k_exit_input_error;
+  }
+  const std::optional<compiler_settings> settings = settings_of(source.name, actors);
+  if (!settings) {
+    log_fault(context, record, source.name, k_misspelt_actor_rule, 1, 1);
+    return k_exit_input_error;
+  }
+  const std::string& search_path = settings->search_path;
   ::setenv("ADA_INCLUDE_PATH", search_path.c_str(), 1);
   ::setenv("ADA_OBJECTS_PATH", search_path.c_str(), 1);
-  const std::string command = compile_command(executable, source.name, link_arguments_of(distinct));
+  const std::string command = compile_command(executable, source.name, settings->link_arguments);
 
   const std::optional<std::string> directory = current_directory();
   if (!directory) {
     std::fprintf(stderr, "orvik: cannot read the current directory: %s\n", std::strerror(errno));
-    return catalogue::k_exit_internal_error;
+    return k_exit_internal_error;
   }
   const std::string entry_head = build_entry_head(record, *directory, source.name, source_size(source.name));
   print_line("[orvik] " + command);
   print_line("[orvik] ADA_INCLUDE_PATH = " + search_path);
 
   // From here on, a failure of orvik's own is an incident, never a build outcome.
-  int status = catalogue::k_exit_command_not_run;
+  int status = k_exit_command_not_run;
   try {
     status = run_shell_command(command);
   } catch (const std::exception& e) {
@@ -155,7 +185,7 @@ int ada1a(const run_context& context) {
   }
   // The whole entry in one write once the outcome is known: the entries of builds that end at
   // the same moment never mix, and a run killed during the compile leaves no half entry.
-  context.log_write(build_entry(entry_head, actors, status, log_text_limit()));
+  log_build_entry(context.log_write, entry_head, std::move(actors), status, log_text_limit());
   return status;
 }
 

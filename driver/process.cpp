@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue/exit_status.h"
 #include "catalogue/failure.h"
+#include "driver/exit_status.h"
 
 extern char** environ;
 
@@ -89,7 +89,7 @@ int run_shell_command(const std::string& command) {
   if (spawn_error != 0) throw catalogue::failure(cannot("cannot start /bin/sh", spawn_error));
   if (wait_error != 0) throw catalogue::failure(cannot("cannot wait for /bin/sh", wait_error));
   if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return catalogue::k_exit_command_signaled;
+  return k_exit_command_signaled;
 }
 
 int finish(int status) {

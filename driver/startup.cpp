@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include "analysis/parse.h"
 #include "catalogue/settings.h"
 #include "driver/first_year.h"
 #include "driver/makefile_mode.h"
@@ -26,7 +25,6 @@ bool makefile_present() {
 int run() {
   prepare_process();
   catalogue::init_settings();
-  analysis::init_analysis();
   const run_context context = compute_run_context();
   const std::string line = "\n[orvik] " + where() + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);

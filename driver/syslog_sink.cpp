@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "analysis/word64.h"
 #include "catalogue/settings.h"
 #include "driver/escape.h"
 
@@ -78,26 +79,54 @@ std::string syslog_failure_message(std::string_view socket_path) {
   return message;
 }
 
-std::string syslog_build_entry(std::string_view head, const std::vector<std::string>& actors, std::string_view tail,
-                               std::size_t max_text) {
-  std::string entry(head);
-  std::size_t full = head.size() + tail.size();
-  for (std::size_t i = 0; i < actors.size(); ++i) full += actors[i].size() + (i == 0 ? 0 : 2);
-  if (full <= max_text) {
-    for (std::size_t i = 0; i < actors.size(); ++i) {
-      if (i != 0) entry += ", ";
-      entry += actors[i];
+namespace {
+
+// Writes the names of `actors` at `out`, with ", " after each, and up to six bytes more after the
+// last. A short name goes over in one word of eight bytes, its ", " written over what followed it.
+void join_names(const analysis::name_list& actors, char* out) {
+  const char* const text_end = actors.text().data() + actors.text().size();
+  for (const std::string_view actor : actors) {
+    if (analysis::word64::k_little_endian && actor.size() < 8 && text_end - actor.data() >= 8) {
+      const std::uint64_t word = analysis::word64::load(actor.data());
+      std::memcpy(out, &word, sizeof word);
+    } else {
+      std::memcpy(out, actor.data(), actor.size());
     }
+    out[actor.size()] = ',';
+    out[actor.size() + 1] = ' ';
+    out += actor.size() + 2;
+  }
+}
+
+}  // namespace
+
+std::string syslog_build_entry(std::string_view head, const analysis::name_list& actors, std::string_view tail,
+                               std::size_t max_text) {
+  // Each name stands in the list's text with one blank after it; in the entry, ", " between names.
+  const std::string_view names = actors.text();
+  const std::size_t joined = actors.empty() ? 0 : names.size() - actors.size() + 2 * (actors.size() - 1);
+  std::string entry;
+  if (head.size() + joined + tail.size() <= max_text) {
+    // Room for the eight bytes the loop below may write past the last name, and for the line
+    // end that the file log adds, so that a long entry is never copied again.
+    entry.reserve(head.size() + joined + tail.size() + 8);
+    entry = head;
+    entry.resize(head.size() + joined + 8);
+    join_names(actors, entry.data() + head.size());
+    entry.resize(head.size() + joined);
   } else {
     // Whole names only, and room for the " ..." that says the list goes on.
     constexpr std::string_view k_more = " ...";
+    entry = head;
     std::size_t length = head.size() + tail.size() + k_more.size();
-    for (std::size_t i = 0; i < actors.size(); ++i) {
-      const std::size_t added = actors[i].size() + (i == 0 ? 0 : 2);
+    bool first = true;
+    for (const std::string_view actor : actors) {
+      const std::size_t added = actor.size() + (first ? 0 : 2);
       if (length + added > max_text) break;
-      if (i != 0) entry += ", ";
-      entry += actors[i];
+      if (!first) entry += ", ";
+      entry += actor;
       length += added;
+      first = false;
     }
     entry += k_more;
   }

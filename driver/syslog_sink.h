@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/name_list.h"
+
 namespace driver {
 
 // Priorities of the records orvik sends: log lines at info, incident lines at err.
@@ -56,7 +58,7 @@ std::string syslog_failure_message(std::string_view socket_path);
 // A build entry's text made of `head` (up to the actors), the actor names joined by ", ", and
 // `tail` (" .. " and the outcome). When it would be longer than `max_text`, the list is cut
 // after the last whole name that fits and followed by " ...".
-std::string syslog_build_entry(std::string_view head, const std::vector<std::string>& actors, std::string_view tail,
+std::string syslog_build_entry(std::string_view head, const analysis::name_list& actors, std::string_view tail,
                                std::size_t max_text = k_syslog_max_text);
 
 }  // namespace driver

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -95,36 +94,75 @@ std::string run_record(std::int64_t time_offset, std::string_view date_stamp, st
   return record;
 }
 
+namespace {
+
+// Appends to `entry` the source as the log names it: "<directory>/<source_name> (<size> bytes) ".
+void append_source(std::string& entry, std::string_view directory, std::string_view source_name,
+                   long long source_size) {
+  entry += directory;
+  entry += '/';
+  entry += source_name;
+  entry += " (";
+  entry += std::to_string(source_size);
+  entry += " bytes) ";
+}
+
+}  // namespace
+
 std::string build_entry_head(std::string_view record, std::string_view directory, std::string_view source_name,
                              long long source_size) {
   std::string head(record);
   head += " compile ";
-  head += directory;
-  head += '/';
-  head += source_name;
-  head += " (";
-  head += std::to_string(source_size);
-  head += " bytes) ";
+  append_source(head, directory, source_name, source_size);
   return head;
 }
 
-std::string build_entry(std::string_view head, const std::vector<std::string>& actors, int status,
-                        std::size_t max_text) {
+std::string fault_entry(std::string_view record, int rule, std::string_view directory, std::string_view source_name,
+                        long long source_size, std::int64_t line, std::int64_t column) {
+  std::string entry(record);
+  entry += " regle ";
+  entry += std::to_string(rule);
+  entry += ' ';
+  append_source(entry, directory, source_name, source_size);
+  entry += std::to_string(line);
+  entry += ':';
+  entry += std::to_string(column);
+  return entry;
+}
+
+namespace {
+
+// What ends a build entry: " .. " and the outcome of exit status `status`.
+std::string entry_tail(const int status) {
+  return status == 0 ? " ..   *OK*" : " ..   *ERREUR* " + std::to_string(status);
+}
+
+}  // namespace
+
+std::string build_entry(std::string_view head, const analysis::name_list& actors, int status, std::size_t max_text) {
   // Escaped piece by piece, so that the cut measures the line as it is written. Actor names
   // are identifiers: a million of them are copied only if one holds a control byte.
-  const std::string tail = status == 0 ? " ..   *OK*" : " ..   *ERREUR* " + std::to_string(status);
-  const auto needs_escape = [](const std::string& actor) { return escape_log_text(actor).size() != actor.size(); };
+  const std::string tail = entry_tail(status);
   std::string line;
-  if (std::none_of(actors.begin(), actors.end(), needs_escape)) {
+  if (!log_text_needs_escape(actors.text())) {
     line = syslog_build_entry(escape_log_text(head), actors, tail, max_text);
   } else {
-    std::vector<std::string> escaped_actors;
-    escaped_actors.reserve(actors.size());
-    for (const std::string& actor : actors) escaped_actors.push_back(escape_log_text(actor));
+    analysis::name_list escaped_actors;
+    for (const std::string_view actor : actors) escaped_actors.push_back(escape_log_text(actor));
     line = syslog_build_entry(escape_log_text(head), escaped_actors, tail, max_text);
   }
   line += '\n';
   return line;
+}
+
+void log_build_entry(const log_writer& log_write, std::string_view head, analysis::name_list actors, int status,
+                     std::size_t max_text) {
+  // The common case, made in the actors' own buffer: no cut, no actor to escape.
+  if (max_text == std::string::npos && !log_text_needs_escape(actors.text())) {
+    log_write(actors.join_in_place(escape_log_text(head), ", ", entry_tail(status) + "\n"));
+    return;
+  }
+  log_write(build_entry(head, actors, status, max_text));
 }
 
 }  // namespace driver

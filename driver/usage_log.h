@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/name_list.h"
 #include "driver/syslog_sink.h"
 
 namespace driver {
@@ -46,10 +47,21 @@ std::string run_record(std::int64_t time_offset, std::string_view date_stamp, st
 std::string build_entry_head(std::string_view record, std::string_view directory, std::string_view source_name,
                              long long source_size);
 
+// A fault entry, the line a first-year build that a fault of the student's program ends leaves
+// with fault logging on, without its line end: "<record> regle <rule> <directory>/<source_name>
+// (<source_size> bytes) <line>:<column>".
+std::string fault_entry(std::string_view record, int rule, std::string_view directory, std::string_view source_name,
+                        long long source_size, std::int64_t line, std::int64_t column);
+
 // The whole build entry as one log line: `head`, the actors joined by ", ", " .. ", the outcome
 // of exit status `status`, control bytes escaped, and a line end. When the text would be longer
 // than `max_text`, the actors list is cut after a whole name and followed by " ...".
-std::string build_entry(std::string_view head, const std::vector<std::string>& actors, int status,
+std::string build_entry(std::string_view head, const analysis::name_list& actors, int status,
                         std::size_t max_text = std::string::npos);
+
+// Writes that same build entry to `log_write` in one call. When nothing is cut or escaped, the
+// line is made in the buffer of `actors`, so that the names of a huge program are not held twice.
+void log_build_entry(const log_writer& log_write, std::string_view head, analysis::name_list actors, int status,
+                     std::size_t max_text = std::string::npos);
 
 }  // namespace driver

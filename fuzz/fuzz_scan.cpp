@@ -1,73 +1,45 @@
 // Scans arbitrary bytes with the lexer and the structure checker together, with checks off and
 // with checks on, and checks what must hold for every input: the scan ends; the chunk size changes
-// nothing; both settings stop at the same token with the same data; a reported fault is one of the
-// checker's messages, positioned on the token it names; the gathered data is well formed.
-//
-// This target links its own report_error in place of the program's: with checks on it formats the
-// positioned line exactly as the program does but throws instead of ending the process, so that
-// the report can be observed here; with checks off it throws Abort, as the program does.
+// nothing; token by token, both settings make the same data and stop at the same token; a step
+// that ends the scan leaves the data as it was; a reported fault is one of the checker's messages,
+// with its number, positioned on the token it names; the gathered data is well formed.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "analysis/keywords.h"
+#include "analysis/checker.h"
 #include "analysis/lexer.h"
 #include "analysis/parse.h"
 #include "analysis/report.h"
-#include "catalogue/settings.h"
 
 namespace {
 
 constexpr std::string_view k_file_name = "fuzz.adb";
-
-// What the replacement report_error saw during one scan.
-struct report_log {
-  int calls = 0;
-  analysis::source_position position;
-  std::string message;
-  std::string line;  // the formatted line, with checks on
-};
-report_log g_reports;
-
-// Thrown by the replacement report_error with checks on, where the program would exit.
-struct reported {};
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "scan invariant broken: %s\n", what);
   std::abort();
 }
 
-struct scan_result {
-  analysis::scan_data data;
-  report_log reports;
-};
-
-scan_result scan(const std::string_view input, const std::size_t chunk_size, const bool checks) {
-  catalogue::checks_enabled = checks;
-  g_reports = report_log{};
-  analysis::lexbuf buf = analysis::make_lexbuf(analysis::string_source(input), chunk_size);
-  buf.current_position.file_name = k_file_name;
-  const std::function<analysis::token_kind(analysis::lexbuf&)> lexer = analysis::token;
-  analysis::scan_data data = analysis::last_state(
-      analysis::scan_data{}, [&](const analysis::scan_state& s) { return analysis::next(lexer, buf, s); },
-      analysis::initial_state());
-  return scan_result{std::move(data), g_reports};
-}
-
 std::string render(const analysis::scan_data& d) {
   std::string text;
-  for (const std::string& s : d.acteurs) text += s + "\n";
+  for (const std::string_view s : d.acteurs) text += std::string(s) + "\n";
   text += "|";
-  for (const std::string& s : d.open_blocks) text += s + "\n";
+  for (const std::string_view s : d.open_blocks) text += std::string(s) + "\n";
   text += d.main_seen ? "|seen|" : "|not seen|";
-  if (d.main_variable) {
-    text += d.main_variable->name + "@" + std::to_string(d.main_variable->position.offset);
-  }
+  if (d.main_variable) text += d.main_variable->name + "@" + std::to_string(d.main_variable->position.offset);
   return text;
+}
+
+analysis::lexbuf buffer(const std::string_view input, const std::size_t chunk_size) {
+  analysis::lexbuf buf = analysis::make_lexbuf(analysis::string_source(input), chunk_size);
+  buf.current_position.file_name = k_file_name;
+  return buf;
 }
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
@@ -84,29 +56,32 @@ bool same_word(std::string_view input, std::int64_t offset, std::string_view wor
   return true;
 }
 
-// The report is one of the six messages, placed on the token it is about.
-void check_report(const std::string_view input, const report_log& r) {
-  const analysis::source_position& p = r.position;
-  if (p.file_name != k_file_name) fail("report names another file");
+// The fault is one of the six messages, with its number, placed on the token it is about.
+void check_report(const std::string_view input, const analysis::structural_fault& f,
+                  const analysis::source_position& p) {
+  if (f.file_name != k_file_name || p.file_name != k_file_name) fail("report names another file");
   if (p.line < 1 || p.line_start > p.offset || p.offset >= static_cast<std::int64_t>(input.size())) {
     fail("report position outside the input");
   }
+  if (f.line != p.line || f.column != analysis::column(p)) fail("fault position differs from its token's");
   const std::string expected_line = std::string(k_file_name) + ":" + std::to_string(p.line) + ":" +
-                                    std::to_string(analysis::column(p)) + ": " + r.message + "\n";
-  if (r.line != expected_line) fail("report line badly formed");
-  const std::string_view m = r.message;
+                                    std::to_string(analysis::column(p)) + ": " + f.message + "\n";
+  if (analysis::positioned_message(f) != expected_line) fail("report line badly formed");
+  const std::string_view m = f.message;
   const char at = input[static_cast<std::size_t>(p.offset)];
   const std::string_view see = "Voir la STRUCTURE d'un programme Ada, page 4 du manuel.";
   const std::string_view nested =
       ". Un sous-programme ne doit pas se situer dans un autre sous-programme (en 1ere annee en tout cas).";
   for (const std::string_view w : {"procedure", "function"}) {
     if (m == "Cette " + std::string(w) + " n'est pas bien placee. " + std::string(see)) {
+      if (f.message_number != 1) fail("message 1 misnumbered");
       if (!same_word(input, p.offset, w)) fail("message 1 not on its keyword");
       return;
     }
     const std::string head = "Cette " + std::string(w) + " se situe dans le sous-programme ";
     if (starts_with(m, head) && m.size() > head.size() + nested.size() &&
         m.substr(m.size() - nested.size()) == nested) {
+      if (f.message_number != 3) fail("message 3 misnumbered");
       if (!same_word(input, p.offset, w)) fail("message 3 not on its keyword");
       const char first = m[head.size()];
       if (first >= 'a' && first <= 'z') fail("message 3 block not capitalised");
@@ -115,19 +90,23 @@ void check_report(const std::string_view input, const report_log& r) {
   }
   if (m ==
       "Les VARIABLES doivent etre definies dans un sous-programme ou juste avant le begin du programme principal.") {
+    if (f.message_number != 2) fail("message 2 misnumbered");
     if (!is_letter(at)) fail("message 2 not on a name");
     return;
   }
   if (m == "Le programme doit commencer par 'procedure Mission1 is ...'. " + std::string(see)) {
+    if (f.message_number != 4) fail("message 4 misnumbered");
     if (!is_letter(at)) fail("message 4 not on a name");
     return;
   }
   if (m ==
       "La premiere procedure du programme doit etre SANS ARGUMENT : 'procedure Mission1 is ...'. " + std::string(see)) {
+    if (f.message_number != 5) fail("message 5 misnumbered");
     if (at != '(') fail("message 5 not on a parenthesis");
     return;
   }
   if (m == "missing identifier.") {
+    if (f.message_number != 6) fail("message 6 misnumbered");
     if (at != ';') fail("message 6 not on a semicolon");
     return;
   }
@@ -136,62 +115,90 @@ void check_report(const std::string_view input, const report_log& r) {
 
 void check_data(const analysis::scan_data& d) {
   std::size_t count = 0;
-  for (const std::string& s : d.open_blocks) {
+  for (const std::string_view s : d.open_blocks) {
     ++count;
     if (s.empty()) fail("empty block name");
     for (const char c : s) {
       if (c >= 'A' && c <= 'Z') fail("block name not lower-cased");
     }
   }
-  if (count != d.open_blocks.size()) fail("open_blocks size disagrees with its cells");
+  if (count != d.open_blocks.size()) fail("open_blocks size disagrees with its names");
   count = 0;
-  for (const std::string& s : d.acteurs) {
+  for (const std::string_view s : d.acteurs) {
     ++count;
     if (s.empty() || !is_letter(s[0])) fail("actor that is no identifier");
   }
-  if (count != d.acteurs.size()) fail("acteurs size disagrees with its cells");
+  if (count != d.acteurs.size()) fail("acteurs size disagrees with its names");
+}
+
+// How one step of the checker ended.
+enum class step_end { went_through, parse_error, abort, fault };
+
+step_end step(analysis::scan_state& s, const analysis::lexed_token& t, const bool checks,
+              std::optional<analysis::structural_fault>& fault) {
+  try {
+    analysis::ftapp(s, t.lexeme, t.kind, t.start, checks);
+    return step_end::went_through;
+  } catch (const analysis::Parse_error&) {
+    return step_end::parse_error;
+  } catch (const analysis::Abort&) {
+    return step_end::abort;
+  } catch (const analysis::structural_fault& f) {
+    fault = f;
+    return step_end::fault;
+  }
 }
 
 }  // namespace
 
-namespace analysis {
-
-void report_error(const source_position& position, std::string_view message) {
-  ++g_reports.calls;
-  g_reports.position = position;
-  g_reports.message = std::string(message);
-  if (!catalogue::checks_enabled) throw Abort{};
-  g_reports.line = std::string(position.file_name) + ":" + std::to_string(position.line) + ":" +
-                   std::to_string(column(position)) + ": " + std::string(message) + "\n";
-  throw reported{};
-}
-
-}  // namespace analysis
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, const std::size_t size) {
-  static const bool initialised = [] {
-    analysis::init_analysis();
-    return true;
-  }();
-  (void)initialised;
   const std::string_view input(reinterpret_cast<const char*>(bytes), size);
 
-  const scan_result off = scan(input, analysis::k_default_chunk_size, false);
-  check_data(off.data);
-  if (off.reports.calls > 1) fail("more than one fault reported");
-  const std::string expected = render(off.data);
+  // The scan loop, checks off, in chunks of several sizes.
+  analysis::lexbuf whole = buffer(input, analysis::k_default_chunk_size);
+  const analysis::scan_data off = analysis::last_state(whole, false);
+  check_data(off);
+  const std::string expected = render(off);
   for (const std::size_t chunk_size : {std::size_t{1}, size % 13 + 2}) {
-    if (render(scan(input, chunk_size, false).data) != expected) fail("chunk size changed the scan");
+    analysis::lexbuf buf = buffer(input, chunk_size);
+    if (render(analysis::last_state(buf, false)) != expected) fail("chunk size changed the scan");
   }
 
-  const scan_result on = scan(input, analysis::k_default_chunk_size, true);
-  if (render(on.data) != expected) fail("checks on and off stopped at different tokens");
-  if (on.reports.calls != off.reports.calls) fail("checks on and off reported differently");
-  if (on.reports.calls == 1) {
-    if (on.reports.message != off.reports.message || !(on.reports.position == off.reports.position)) {
-      fail("checks on and off reported different faults");
+  // Both settings in step, token by token.
+  std::vector<analysis::lexed_token> tokens = analysis::lex_all(analysis::string_source(input));
+  analysis::scan_state on_state, off_state;
+  std::optional<analysis::structural_fault> fault;
+  for (analysis::lexed_token& t : tokens) {
+    if (t.kind == analysis::token_kind::End_of_file) break;
+    t.start.file_name = k_file_name;
+    const std::string before = render(off_state.data);
+    const step_end on_end = step(on_state, t, true, fault);
+    std::optional<analysis::structural_fault> none;
+    const step_end off_end = step(off_state, t, false, none);
+    if (none) fail("a fault raised with checks off");
+    if (render(on_state.data) != render(off_state.data)) fail("checks on and off made different data");
+    if (off_end == step_end::went_through) {
+      if (on_end != step_end::went_through) fail("checks on stopped where checks off went on");
+      continue;
     }
-    check_report(input, on.reports);
+    if (render(off_state.data) != before) fail("a step that ended the scan changed the data");
+    if ((on_end == step_end::fault) != (off_end == step_end::abort)) fail("a fault is not an Abort with checks off");
+    if (on_end == step_end::parse_error && off_end != step_end::parse_error) fail("Parse_error in one setting only");
+    if (fault)
+      check_report(input, *fault, fault->message_number == 2 ? on_state.data.main_variable->position : t.start);
+    break;
+  }
+  if (render(off_state.data) != expected) fail("the scan loop kept other data than its steps made");
+
+  // The scan loop with checks on raises the same fault, or returns the same data.
+  analysis::lexbuf checked = buffer(input, analysis::k_default_chunk_size);
+  try {
+    if (render(analysis::last_state(checked, true)) != expected) fail("checks on ended with other data");
+    if (fault) fail("the scan loop lost a fault");
+  } catch (const analysis::structural_fault& f) {
+    if (!fault || analysis::positioned_message(f) != analysis::positioned_message(*fault)) {
+      fail("the scan loop raised another fault");
+    }
   }
   return 0;
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/exit_status.h"
 #include "catalogue/settings.h"
+#include "driver/exit_status.h"
 #include "report/csv_output.h"
 #include "report/html_page.h"
 #include "report/log_reader.h"
@@ -23,7 +23,7 @@ constexpr int k_exit_ok = 0;
 int fail(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "orvik-report: %s\n", message.c_str());
-  return catalogue::k_exit_internal_error;
+  return driver::k_exit_internal_error;
 }
 
 bool same_group(std::string_view a, std::string_view b) {

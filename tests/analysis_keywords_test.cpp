@@ -23,21 +23,8 @@ std::string lower(std::string s) {
 }
 
 TEST(Keywords, TableHoldsTheReservedWordsInOrderAndNothingElse) {
-  init_keyword_table();
-  const hashtable& table = keyword_table();
-  EXPECT_EQ(table.buckets.size(), 149u);
-  std::vector<std::string> keys;
-  for (const hashtable::entry& e : table.entries) {
-    keys.push_back(e.key);
-    EXPECT_EQ(e.value, token_kind::Keyword) << e.key;
-  }
+  const std::vector<std::string> keys(keyword_table.begin(), keyword_table.end());
   EXPECT_EQ(keys, k_reserved);
-  for (const std::string& word : k_reserved) {
-    SCOPED_TRACE(word);
-    ASSERT_NE(find(table, word), nullptr);
-    EXPECT_EQ(*find(table, word), token_kind::Keyword);
-    EXPECT_EQ(find(table, lower(word)), nullptr);  // keys are upper case; callers fold
-  }
 }
 
 TEST(Keywords, AnyLetterCaseOfAReservedWordAndNothingElse) {
@@ -59,19 +46,16 @@ TEST(Keywords, AnyLetterCaseOfAReservedWordAndNothingElse) {
   }
 }
 
-TEST(Keywords, HashtableKeepsEveryPairWhenItGrows) {
-  hashtable table = create_hashtable(1, {{"A", token_kind::Ident}, {"B", token_kind::Number}});
-  for (int i = 0; i < 500; ++i) add(table, "K" + std::to_string(i), token_kind::Comma);
-  EXPECT_GT(table.buckets.size(), 1u);
-  ASSERT_NE(find(table, "A"), nullptr);
-  EXPECT_EQ(*find(table, "A"), token_kind::Ident);
-  EXPECT_EQ(*find(table, "B"), token_kind::Number);
-  for (int i = 0; i < 500; ++i) {
-    const token_kind* const kind = find(table, "K" + std::to_string(i));
-    ASSERT_NE(kind, nullptr) << i;
-    EXPECT_EQ(*kind, token_kind::Comma);
+// Words that share a reserved word's first letter and length, and words one byte away from one:
+// a digit, an underscore, a NUL, a letter's byte with another bit than the case bit changed.
+TEST(Keywords, NearMissesAreNoKeywords) {
+  const std::string words[] = {"RANGX",  "REVERSX", "PROCEDURF", "IT",   "WHAT",
+                               "ELSA",   "ABC",     "W1TH",      "END_", "\xC5ND",
+                               "\xE5nd", "E\x0EN",  "@ND",       "`nd",  std::string("E\0D", 3)};
+  for (const std::string& word : words) {
+    SCOPED_TRACE(word);
+    EXPECT_FALSE(is_keyword(word));
   }
-  EXPECT_EQ(find(table, "K500"), nullptr);
 }
 
 }  // namespace

@@ -152,6 +152,36 @@ TEST(Lexer, AgreesWithTheRulesOnRandomInputs) {
   }
 }
 
+// Runs of letters, digits and blanks are measured several bytes at a time: runs of every length
+// around those steps, with joining signs and other blanks at every place, lex as the rules say.
+TEST(Lexer, RunsOfEveryLengthAgreeWithTheRules) {
+  std::vector<std::string> inputs;
+  for (std::size_t n = 1; n <= 20; ++n) {
+    const std::string letters(n, 'k');
+    const std::string digits(n, '7');
+    inputs.push_back(letters + ";");
+    inputs.push_back(digits + ";");
+    inputs.push_back(std::string(n, ' ') + "x" + std::string(n, ' '));
+    inputs.push_back("x\n" + std::string(n, ' ') + "y");
+    for (std::size_t at = 1; at < n; ++at) {
+      for (const char* join : {"_", ".", "__", "._", "\xC3"}) {
+        inputs.push_back(letters.substr(0, at) + join + letters.substr(at) + " ");
+        inputs.push_back(digits.substr(0, at) + join + digits.substr(at) + "#");
+      }
+      for (const char* blank : {"\t", "\f", "\v", "\n"})
+        inputs.push_back(std::string(at, ' ') + blank + std::string(n - at, ' ') + "z");
+      inputs.push_back(letters.substr(0, at) + "_" + digits.substr(at));
+    }
+  }
+  for (const std::string& input : inputs) {
+    const std::string expected = render(reference::lex(input));
+    for (const std::size_t chunk_size : k_chunk_sizes) {
+      SCOPED_TRACE(visible_bytes(input) + " in chunks of " + std::to_string(chunk_size));
+      ASSERT_EQ(lexed(input, chunk_size), expected);
+    }
+  }
+}
+
 // A program that uses every kind of token, with mixed line ends.
 std::string sample_program(const int subprograms) {
   std::string text = "with Ada.Text_IO; use Ada.Text_IO;\r\nprocedure Mission1 is\n";

@@ -13,15 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "analysis/report.h"
 #include "catalogue/failure.h"
-#include "catalogue/settings.h"
-#include "child_process.h"
 #include "test_files.h"
 
 namespace analysis {
 namespace {
 
-using test_support::run_in_child;
+using test_support::scoped_cwd;
 using test_support::temp_dir;
 
 std::string lines(std::initializer_list<const char*> text, const char* line_end = "\n") {
@@ -30,35 +29,39 @@ std::string lines(std::initializer_list<const char*> text, const char* line_end 
   return joined;
 }
 
+std::string join(const name_list& names) {
+  std::string text;
+  for (const std::string_view name : names) text += std::string(name) + "|";
+  return text;
+}
+
 std::string join(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) text += name + "|";
   return text;
 }
 
-// What one scan of prog.adb did, seen from outside the process.
+// What one scan of prog.adb did.
 struct scan_outcome {
-  int status;
-  std::string out;
-  std::string err;
+  std::string out;      // standard output
+  std::string fault;    // the positioned message of the structural fault raised, if any
   std::string acteurs;  // returned names joined with "|"
 };
 
-// Scans `source` as prog.adb in a child whose current directory holds it.
+// Scans `source` as prog.adb, from the directory that holds it.
 scan_outcome scan(const std::string& source, bool checks) {
   const temp_dir dir;
   dir.write("prog.adb", source);
-  const std::string result_file = dir.path + "/result";
-  const auto child = run_in_child([&] {
-    if (chdir(dir.path.c_str()) != 0) std::_Exit(4);
-    catalogue::checks_enabled = checks;
-    const std::vector<std::string> acteurs = find_acteurs("prog.adb");
-    std::ofstream(result_file) << join(acteurs);
-  });
-  std::ifstream in(result_file);
-  std::stringstream returned;
-  returned << in.rdbuf();
-  return scan_outcome{child.status, child.out, child.err, returned.str()};
+  const scoped_cwd in_dir(dir.path);
+  scan_outcome outcome;
+  testing::internal::CaptureStdout();
+  try {
+    outcome.acteurs = join(find_acteurs("prog.adb", checks));
+  } catch (const structural_fault& fault) {
+    outcome.fault = positioned_message(fault);
+  }
+  outcome.out = testing::internal::GetCapturedStdout();
+  return outcome;
 }
 
 std::string acteurs_line(const std::vector<std::string>& names) {
@@ -292,10 +295,9 @@ TEST(Parse, ProgramsWithChecksOff) {
     for (const char* line_end : k_line_ends) {
       SCOPED_TRACE(std::string(c.name) + ", line ends " + line_end_name(line_end));
       const scan_outcome outcome = scan(with_line_ends(c.source, line_end), false);
-      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(outcome.fault, "");
       EXPECT_EQ(outcome.acteurs, join(c.acteurs));
       EXPECT_EQ(outcome.out, acteurs_line(c.acteurs));
-      EXPECT_EQ(outcome.err, "");
     }
   }
 }
@@ -305,15 +307,13 @@ TEST(Parse, ProgramsWithChecksOn) {
     for (const char* line_end : k_line_ends) {
       SCOPED_TRACE(std::string(c.name) + ", line ends " + line_end_name(line_end));
       const scan_outcome outcome = scan(with_line_ends(c.source, line_end), true);
+      EXPECT_EQ(outcome.fault, c.fault);
       if (c.fault.empty()) {
-        EXPECT_EQ(outcome.status, 0);
         EXPECT_EQ(outcome.acteurs, join(c.acteurs));
         EXPECT_EQ(outcome.out, acteurs_line(c.acteurs));
-        EXPECT_EQ(outcome.err, "");
       } else {
-        EXPECT_EQ(outcome.status, 1);
+        // No actors line before the fault's message.
         EXPECT_EQ(outcome.out, "");
-        EXPECT_EQ(outcome.err, c.fault);
       }
     }
   }
@@ -329,12 +329,11 @@ TEST(Parse, ChunkSizeDoesNotMatter) {
   const temp_dir dir;
   const std::string typical = dir.write("typical.adb", k_typical);
   const std::string silent = dir.write("silent.adb", "with A;\nprocedure Mission1 is\nend Mission2;\nwith B;\n");
-  catalogue::checks_enabled = false;
   for (const std::size_t chunk : {1, 2, 3, 7, 64}) {
     SCOPED_TRACE(chunk);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(join(find_acteurs(typical, chunk)), "P_Esiut|Ada|");
-    EXPECT_EQ(join(find_acteurs(silent, chunk)), "A|");
+    EXPECT_EQ(join(find_acteurs(typical, false, chunk)), "P_Esiut|Ada|");
+    EXPECT_EQ(join(find_acteurs(silent, false, chunk)), "A|");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "[orvik] acteurs utilises : P_Esiut Ada \n[orvik] acteurs utilises : A \n");
   }
@@ -345,7 +344,7 @@ TEST(Parse, FileThatCannotBeOpened) {
   const std::string missing = dir.path + "/missing.adb";
   testing::internal::CaptureStdout();
   try {
-    find_acteurs(missing);
+    find_acteurs(missing, true);
     ADD_FAILURE() << "no failure";
   } catch (const catalogue::failure& e) {
     EXPECT_EQ(std::string(e.what()), "Sys_error(\"" + missing + ": No such file or directory\")");
@@ -356,33 +355,36 @@ TEST(Parse, FileThatCannotBeOpened) {
 // A read error ends the scan like the end of the file: a directory opens but cannot be read.
 TEST(Parse, ReadErrorEndsTheScanSilently) {
   const temp_dir dir;
-  catalogue::checks_enabled = true;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(join(find_acteurs(dir.path)), "");
+  EXPECT_EQ(join(find_acteurs(dir.path, true)), "");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST(Parse, NextAndLastState) {
-  catalogue::checks_enabled = false;
-  const std::string text = "with A; end X;";
-  lexbuf buf = make_lexbuf(string_source(text));
-  const std::function<token_kind(lexbuf&)> lexer = token;
-  // The first step gives the state after "with"; a failing lexer ends the scan.
-  const step_result first = next(lexer, buf, initial_state());
-  ASSERT_TRUE(first.has_value());
-  EXPECT_EQ(first->state.kind, state_kind::trad_getact);
-  const std::function<token_kind(lexbuf&)> failing = [](lexbuf&) -> token_kind { throw std::runtime_error("x"); };
-  EXPECT_FALSE(next(failing, buf, first->state).has_value());
-  // The loop keeps the data of the last successful step: "end X" fails with nothing open.
-  const scan_data last = last_state(
-      first->data, [&](const scan_state& s) { return next(lexer, buf, s); }, first->state);
-  EXPECT_EQ(join({last.acteurs.begin(), last.acteurs.end()}), "A|");
-  // When the first step ends the scan, the given data comes back.
-  scan_data given;
-  given.acteurs = given.acteurs.push("Given");
-  const scan_data same = last_state(
-      given, [](const scan_state&) { return step_result{}; }, initial_state());
-  EXPECT_EQ(join({same.acteurs.begin(), same.acteurs.end()}), "Given|");
+// The loop keeps the data of the last token that went through, whatever ends the scan: a
+// Parse_error, an Abort, or a failure of the reader.
+TEST(Parse, LastStateKeepsTheDataOfTheLastGoodToken) {
+  const std::string text = "with A; end X; with B;";
+  lexbuf parse_error = make_lexbuf(string_source(text));
+  EXPECT_EQ(join(last_state(parse_error, true).acteurs), "A|");
+
+  const std::string faulty = "with A; procedure Mission1 (X : Integer) is with B;";
+  lexbuf abort = make_lexbuf(string_source(faulty));
+  EXPECT_EQ(join(last_state(abort, false).acteurs), "A|");
+
+  // A source that fails once it has given the first clause.
+  bool given = false;
+  lexbuf failing = make_lexbuf(
+      [&given](char* buffer, std::size_t capacity) -> std::size_t {
+        if (given) throw std::runtime_error("read");
+        given = true;
+        const std::string_view first = "with A, B ; with C";
+        const std::size_t n = std::min(capacity, first.size());
+        std::copy_n(first.data(), n, buffer);
+        return n;
+      },
+      64);
+  // "C" may still grow when the reader fails, so it never reaches the checker.
+  EXPECT_EQ(join(last_state(failing, true).acteurs), "A|B|");
 }
 
 // Deep nesting and long clause lists are scanned without exhausting the stack.
@@ -396,13 +398,12 @@ TEST(Parse, DeepNestingAndManyNames) {
   for (int i = 0; i < 1'000'000; ++i) names += "N" + std::to_string(i) + (i + 1 < 1'000'000 ? ", " : ";\n");
   const std::string nested_file = dir.write("nested.adb", nested);
   const std::string names_file = dir.write("names.adb", names);
-  catalogue::checks_enabled = true;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(join(find_acteurs(nested_file)), "Last|");
-  const std::vector<std::string> acteurs = find_acteurs(names_file);
+  EXPECT_EQ(join(find_acteurs(nested_file, true)), "Last|");
+  const name_list acteurs = find_acteurs(names_file, true);
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(acteurs.size(), 1'000'000u);
-  EXPECT_EQ(acteurs.front(), "N999999");
+  EXPECT_EQ(*acteurs.begin(), "N999999");
   EXPECT_EQ(acteurs.back(), "N0");
 }
 

@@ -1,55 +1,55 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "analysis/report.h"
-#include "catalogue/settings.h"
-#include "tests/child_process.h"
 
 namespace analysis {
 namespace {
 
-TEST(Report, ChecksOnWritesThePositionedMessageAndExitsAfterFlushing) {
+TEST(Report, ChecksOnRaisesTheFaultWithItsPositionedMessage) {
   struct row {
+    int number;
     source_position position;
     std::string message;
     std::string expected;
   };
   const row rows[] = {
-      {{"prog.adb", 3, 40, 46}, "missing identifier.", "prog.adb:3:7: missing identifier.\n"},
-      {{"dir/M1.adb", 1, 0, 0},
+      {6, {"prog.adb", 3, 40, 46}, "missing identifier.", "prog.adb:3:7: missing identifier.\n"},
+      {1,
+       {"dir/M1.adb", 1, 0, 0},
        "Cette procedure n'est pas bien placee.",
        "dir/M1.adb:1:1: Cette procedure n'est pas bien placee.\n"},
-      {{"a b.adb", 70000, 9000000000, 9000000011}, "%s %d", "a b.adb:70000:12: %s %d\n"},
+      {3, {"a b.adb", 70000, 9000000000, 9000000011}, "%s %d", "a b.adb:70000:12: %s %d\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.expected);
-    const test_support::child_outcome outcome = test_support::run_in_child([&r] {
-      catalogue::checks_enabled = true;
-      // Still in the standard output's buffer when the error ends the program.
-      std::fputs("[orvik] pending line\n", stdout);
-      report_error(r.position, r.message);
-    });
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err, r.expected);
-    EXPECT_EQ(outcome.out, "[orvik] pending line\n");
+    try {
+      report_error(true, r.number, r.position, r.message);
+    } catch (const structural_fault& fault) {
+      EXPECT_EQ(fault.message_number, r.number);
+      EXPECT_EQ(fault.file_name, r.position.file_name);
+      EXPECT_EQ(fault.line, r.position.line);
+      EXPECT_EQ(fault.column, column(r.position));
+      EXPECT_EQ(fault.message, r.message);
+      EXPECT_EQ(positioned_message(fault), r.expected);
+    }
   }
 }
 
-TEST(Report, ChecksOffRaisesAbortAndWritesNothing) {
-  const test_support::child_outcome outcome = test_support::run_in_child([] {
-    catalogue::checks_enabled = false;
-    try {
-      report_error({"prog.adb", 3, 40, 46}, "missing identifier.");
-    } catch (const Abort& e) {
-      std::fputs(e.what(), stdout);
-      std::exit(42);
-    }
-  });
-  EXPECT_EQ(outcome.status, 42);
-  EXPECT_EQ(outcome.out, "Lexeur_ada.Abort");
-  EXPECT_EQ(outcome.err, "");
+// The fault outlives the scan: it owns the file name the position only viewed.
+TEST(Report, TheFaultKeepsItsOwnFileName) {
+  std::string name = "prog.adb";
+  try {
+    report_error(true, 6, {name, 2, 10, 12}, "missing identifier.");
+  } catch (const structural_fault& fault) {
+    name = "other.adb";
+    EXPECT_EQ(positioned_message(fault), "prog.adb:2:3: missing identifier.\n");
+  }
+}
+
+TEST(Report, ChecksOffRaisesAbort) {
+  EXPECT_THROW(report_error(false, 6, {"prog.adb", 3, 40, 46}, "missing identifier."), Abort);
 }
 
 TEST(Report, ExceptionsHaveTheirPrintableNames) {

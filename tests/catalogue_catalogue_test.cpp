@@ -57,6 +57,34 @@ TEST(ActorDirs, GroupKeyThenActorRowThenDefault) {
   }
 }
 
+// The lookup that the build makes once per actor turns most names away at once: every key of the
+// rows must still lead to its rows, and near misses to none.
+TEST(LookUpActor, EveryKeyLeadsToItsRows) {
+  const auto group_of = [](std::string_view group) {
+    std::size_t i = 0;
+    while (i < catalogue::k_group_count && catalogue::group_rows[i].group != group) ++i;
+    return i;
+  };
+  for (const catalogue::actor_row& row : catalogue::actor_rows) {
+    SCOPED_TRACE(std::string(row.actor));
+    const catalogue::actor_lookup found = catalogue::look_up_actor(row.actor);
+    // A group key that is also an actor's name selects that group, which is then its own.
+    EXPECT_EQ(found.group, group_of(row.actor) < catalogue::k_group_count ? group_of(row.actor) : group_of(row.group));
+    EXPECT_EQ(found.link, row.actor == "image" ? 0u : catalogue::k_link_count);
+  }
+  for (std::size_t i = 0; i < catalogue::k_group_count; ++i) {
+    SCOPED_TRACE(std::string(catalogue::group_rows[i].group));
+    EXPECT_EQ(catalogue::look_up_actor(catalogue::group_rows[i].group).group, i);
+  }
+  for (const std::string_view miss : {"", "e", "ecra", "ecrans", "Ecran", "imag", "image_", "z", "tarvo_text_io"}) {
+    SCOPED_TRACE(std::string(miss));
+    const catalogue::actor_lookup found = catalogue::look_up_actor(miss);
+    EXPECT_EQ(found.group, catalogue::k_group_count);
+    EXPECT_EQ(found.link, catalogue::k_link_count);
+  }
+  EXPECT_EQ(catalogue::dirs_of_group(catalogue::k_group_count), dirs{k_base});
+}
+
 TEST(ActorDirs, DefaultIsTheBaseDirectoryAlone) { EXPECT_EQ(catalogue::default_dirs(), dirs{k_base}); }
 
 TEST(GroupDirs, OnlyGroupKeysHaveLists) {

@@ -18,6 +18,7 @@
 
 namespace {
 
+using test_support::scoped_cwd;
 using test_support::temp_dir;
 
 // Whether `text` has the shape `shape`, where 'd' stands for any decimal digit.
@@ -45,17 +46,6 @@ struct scoped_env {
     else
       ::unsetenv(name.c_str());
   }
-};
-
-// Runs in `dir` for the scope, returning to the previous directory afterwards.
-struct scoped_cwd {
-  std::string saved;
-  explicit scoped_cwd(const std::string& dir) {
-    char buffer[PATH_MAX];
-    saved = ::getcwd(buffer, sizeof buffer);
-    EXPECT_EQ(::chdir(dir.c_str()), 0);
-  }
-  ~scoped_cwd() { EXPECT_EQ(::chdir(saved.c_str()), 0); }
 };
 
 TEST(TrouveGroupe, MatchesWholeTextIgnoringAsciiCase) {

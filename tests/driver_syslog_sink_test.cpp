@@ -200,7 +200,7 @@ TEST(SyslogBuildEntry, ActorsCutAfterAWholeName) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const std::string entry = driver::syslog_build_entry(head, actors, tail, c.limit);
+    const std::string entry = driver::syslog_build_entry(head, analysis::name_list(actors), tail, c.limit);
     EXPECT_EQ(entry, c.expected);
     if (c.limit >= 24) {
       EXPECT_LE(entry.size(), c.limit);
@@ -216,7 +216,7 @@ TEST(SyslogBuildEntry, ThousandsOfActorsStayOneRecordOfTheDaemonsSize) {
   const receiver daemon(socket);
   const std::vector<std::string> actors(3000, "ecran");
   const std::string head = "12#2024-03-05--07:08:09#C#eleve#1000# compile /home/eleve/td1/p.adb (99 bytes) ";
-  const std::string text = driver::syslog_build_entry(head, actors, " ..  *OK*");
+  const std::string text = driver::syslog_build_entry(head, analysis::name_list(actors), " ..  *OK*");
   ASSERT_EQ(driver::syslog_send(socket, driver::syslog_record(23, 7, 1735171199, 4194304, text)), 0);
   const std::string record = daemon.next();
   EXPECT_LE(record.size(), driver::k_syslog_max_record);

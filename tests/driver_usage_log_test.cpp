@@ -99,15 +99,45 @@ TEST(BuildEntry, OneWholeLineWithTheOutcome) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(driver::build_entry(c.head, c.actors, c.status, c.max_text), c.expected);
+    EXPECT_EQ(driver::build_entry(c.head, analysis::name_list(c.actors), c.status, c.max_text), c.expected);
+    // Written to the log, made in the actors' own buffer when nothing is cut or escaped.
+    std::vector<std::string> written;
+    driver::log_build_entry([&written](std::string_view text) { written.emplace_back(text); }, c.head,
+                            analysis::name_list(c.actors), c.status, c.max_text);
+    EXPECT_EQ(written, std::vector<std::string>{c.expected});
   }
+}
+
+TEST(FaultEntry, RuleSourceSizeAndPosition) {
+  const std::string record = driver::run_record(601219962, "2026-12-12--10:31:02", "C", "alice", 1001);
+  const struct {
+    std::string label, directory, source;
+    int rule;
+    long long size;
+    std::int64_t line, column;
+    std::string expected;
+  } cases[] = {
+      {"a structural fault", "/home/alice/ada/td3", "mission1.adb", 2, 412, 5, 4,
+       "601219962#2026-12-12--10:31:02#C#alice#1001# regle 2 /home/alice/ada/td3/mission1.adb (412 bytes) 5:4"},
+      {"the misspelt library, at 1:1", "/h/a b", "p.adb", 7, 30, 1, 1,
+       "601219962#2026-12-12--10:31:02#C#alice#1001# regle 7 /h/a b/p.adb (30 bytes) 1:1"},
+      {"a size that could not be read", "/", "x.adb", 6, -1, 70000, 123,
+       "601219962#2026-12-12--10:31:02#C#alice#1001# regle 6 //x.adb (-1 bytes) 70000:123"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(driver::fault_entry(record, c.rule, c.directory, c.source, c.size, c.line, c.column), c.expected);
+  }
+  // Escaped as any line of the log is: a line end in a directory cannot forge a second line.
+  EXPECT_EQ(driver::log_line(driver::fault_entry("1#d#C#b#2#", 3, "/t\n9#d#C#x#3# regle 1", "p.adb", 4, 2, 5)),
+            "1#d#C#b#2# regle 3 /t\\n9#d#C#x#3# regle 1/p.adb (4 bytes) 2:5\n");
 }
 
 TEST(BuildEntry, TheFileLogIsNeverCut) {
   // On a site whose log is the file, however many actors a program names, all are logged.
   ASSERT_EQ(driver::log_text_limit(), std::string::npos);
   const std::vector<std::string> actors(5000, "ecran");
-  const std::string line = driver::build_entry("h ", actors, 0, driver::log_text_limit());
+  const std::string line = driver::build_entry("h ", analysis::name_list(actors), 0, driver::log_text_limit());
   EXPECT_EQ(line.size(), 2 + 5000 * 5 + 4999 * 2 + 10 + 1);
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,5 +42,16 @@ inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// Runs in `dir` for the scope, returning to the previous directory afterwards.
+struct scoped_cwd {
+  std::string saved;
+  explicit scoped_cwd(const std::string& dir) {
+    char buffer[PATH_MAX];
+    saved = ::getcwd(buffer, sizeof buffer);
+    EXPECT_EQ(::chdir(dir.c_str()), 0);
+  }
+  ~scoped_cwd() { EXPECT_EQ(::chdir(saved.c_str()), 0); }
+};
 
 }  // namespace test_support

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace catalogue {
+namespace driver {
 
 // The exit statuses of orvik besides those it passes on from the compiler or make.
 inline constexpr int k_exit_input_error = 1;         // the run stops before compiling
@@ -8,4 +8,4 @@ inline constexpr int k_exit_internal_error = 2;      // a failure no build step 
 inline constexpr int k_exit_command_signaled = 255;  // the command's shell died by a signal
 inline constexpr int k_exit_command_not_run = 99;    // no process could be started
 
-}  // namespace catalogue
+}  // namespace driver
