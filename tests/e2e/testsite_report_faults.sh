@@ -1,13 +1,10 @@
-# orvik-report reads back fault lines beside the build entries that real runs of the test-site
-# orvik leave in its usage log: faults.csv holds each fault line, exercises.csv its rule and the
-# time-to-fix of each episode, counted from the entries' own time offsets.
-#
-# The test site's orvik is built without fault lines, so fault_run appends to the log the line
-# that a run stopped on a fault leaves, in the format orvik writes it. With an orvik that writes
-# them, fault_run runs it on a program with that fault instead, and the checks stay as they are.
+# orvik-report reads back the fault lines and build entries that real runs of the test-site orvik
+# built with fault lines leave in its usage log: faults.csv holds each fault line, exercises.csv
+# its rule and the time-to-fix of each episode, counted from the entries' own time offsets.
 source "$(dirname "$0")/lib.sh"
 
 : "${ORVIK_REPORT_BIN:?ORVIK_REPORT_BIN must name the orvik-report program}"
+: "${ORVIK_TESTSITE_FAULTS_BIN:?}"
 use_testsite
 uid=$(id -u)
 mkdir -p "$sources"
@@ -37,28 +34,26 @@ faulty() {
 }
 build() { # build LOGIN
   (cd "$case_dir/$1" && env -i PATH="$case_dir/bin:$e2e_path" HOME="$case_home" USER="$1" ORVIK_VERIFS=1 \
-    ORVIK_SOURCE=td3/mission1.adb "$ORVIK_TESTSITE_BIN") >/dev/null 2>&1
+    ORVIK_SOURCE=td3/mission1.adb "$ORVIK_TESTSITE_FAULTS_BIN") >/dev/null 2>&1
 }
-# fault_run LOGIN RULE LINE:COLUMN: a run of LOGIN's td3/mission1.adb, which stops on its fault of
-# RULE at LINE:COLUMN.
+# fault_run LOGIN: a run of LOGIN's td3/mission1.adb, which must stop on its fault with status 1.
 fault_run() {
-  local dir
-  dir=$(cd "$case_dir/$1/td3" && pwd -P)
-  printf '%s#%s#C#%s#%s# regle %s %s/mission1.adb (%s bytes) %s\n' "$(($(date +%s) - 1195851500))" \
-    "$(date +%Y-%m-%d--%H:%M:%S)" "$1" "$uid" "$2" "$dir" "$(stat -c %s "$dir/mission1.adb")" "$3" >>"$log"
+  local status=0
+  build "$1" || status=$?
+  [ "$status" -eq 1 ] || fail "$1's faulty program ended with status $status, not 1"
 }
 program alice 1
 build alice
 faulty alice "$(lines 'with Ecran;' 'procedure Mission1 is' '   X : Integer;' '   procedure P is' \
   '   begin' '      null;' '   end P;' 'begin' '   null;' 'end Mission1;')"
 alice_size=$(stat -c %s "$case_dir/alice/td3/mission1.adb")
-fault_run alice 2 3:4
+fault_run alice
 sleep 1
 program alice 0
 build alice
 faulty bob "$(lines 'with Tarvo_Text_IO;' 'procedure Mission1 is' 'begin' '   null;' 'end Mission1;')"
 bob_size=$(stat -c %s "$case_dir/bob/td3/mission1.adb")
-fault_run bob 7 1:1
+fault_run bob
 sleep 2
 program bob 0
 build bob
