@@ -145,26 +145,18 @@ std::string_view name_list::join_in_place(const std::string_view head, const std
     data_ = data;
     capacity_ = total;
   }
-  // From the last name to the first, each moved to its place, which is never before where it
-  // was: the names are shifted by the head and the separators, never overwritten before moved.
-  std::size_t from = size_;  // end of the names not yet moved, each followed by its blank
+  // From the last byte to the first, each byte moved to its place, which is never before where it
+  // was: the names are shifted by the head and the separators, so a byte is read before anything
+  // is written over it. The blank after the last name is dropped; every other blank becomes a
+  // separator.
   std::size_t to = head.size() + joined;
-  for (std::size_t left = count_; left > 0; --left) {
-    std::size_t start = from - 1;
-    while (start > 0 && data_[start - 1] != ' ') --start;
-    const std::size_t length = from - 1 - start;
-    to -= length;
-    // Byte by byte, from the end, for the short names that most are; never ahead of the reading.
-    if (length <= 16) {
-      for (std::size_t i = length; i-- > 0;) data_[to + i] = data_[start + i];
+  for (std::size_t from = size_ - (count_ == 0 ? 0 : 1); from-- > 0;) {
+    if (const char c = data_[from]; c != ' ') {
+      data_[--to] = c;
     } else {
-      std::memmove(data_ + to, data_ + start, length);
-    }
-    if (left > 1) {
       to -= separator.size();
-      std::memcpy(data_ + to, separator.data(), separator.size());
+      std::memmove(data_ + to, separator.data(), separator.size());
     }
-    from = start;
   }
   std::memcpy(data_, head.data(), head.size());
   std::memcpy(data_ + head.size() + joined, tail.data(), tail.size());
