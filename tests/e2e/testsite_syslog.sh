@@ -1,7 +1,7 @@
 # A lab machine's orvik whose usage log goes to facility local3 of its syslog daemon, with real
 # rsyslog daemons: a lab one on the test site's socket forwarding over RELP to a central one that
 # writes a file. 200 builds at once arrive as 200 whole entries with their own outcomes; refusal
-# texts arrive as records; nothing is lost while the central host is down; a stalled daemon or a
+# texts and fault lines arrive as records; nothing is lost while the central host is down; a stalled daemon or a
 # missing socket costs a build no more than its record, which becomes an incident, and the build
 # ends with its compiler's status. The log file is never opened. orvik-report reads the central
 # files, in rsyslog's traditional and high-precision formats, back into the builds that were made,
@@ -153,6 +153,37 @@ expect_text 'refusal lines at the central host' "$(lines '*** ORVIK version 0.82
   "$case_dir/arrived"
 [ ! -e "$log" ] || fail 'the log file was opened'
 [ ! -e "$incident" ] || fail "an incident was filed: $(head -n 3 "$incident")"
+end_case
+
+begin_case 'fault lines arrive as records, read back with their rule and the lab machine'
+rm -rf "$log" "$incident"
+mark_central
+mkdir -p "$case_dir/td"
+printf 'procedure P is\n   X : Integer;\n   procedure Q is\n' >"$case_dir/td/p.adb"
+run_orvik "$case_dir" ORVIK_SOURCE=td/p.adb ORVIK_VERIFS=1 -- "$orvik"
+expect_status 1
+grep -q '^p\.adb:2:4: Les VARIABLES' "$case_dir/err" || fail "the student saw: $(cat "$case_dir/err")"
+size2=$(stat -c %s "$case_dir/td/p.adb")
+printf 'with Tarvo_Text_IO;\nprocedure P is\nbegin\n   null;\nend P;\n' >"$case_dir/td/p.adb"
+run_orvik "$case_dir" ORVIK_SOURCE=td/p.adb -- "$orvik"
+expect_status 1
+size7=$(stat -c %s "$case_dir/td/p.adb")
+dir=$(cd "$case_dir/td" && pwd -P)
+wait_for_new 2 || fail "only $(($(wc -l <"$central_file") - mark)) of 2 fault lines arrived"
+sleep 0.5
+arrived_since | sed -E 's/^-?[0-9]+#[0-9-]+--[0-9:]+#[^#]*#//' >"$case_dir/arrived" ||
+  fail 'a line at the central host lacks the lab prefix'
+expect_text 'fault lines at the central host' "$(lines \
+  "student#$(id -u)# regle 2 $dir/p.adb ($size2 bytes) 2:4" \
+  "student#$(id -u)# regle 7 $dir/p.adb ($size7 bytes) 1:1")"$'\n' "$case_dir/arrived"
+report_central faults
+for format in traditional precise; do
+  tr -d '\r' <"$case_dir/faults/$format/faults.csv" | tail -n +2 | cut -d, -f4- >"$case_dir/rows"
+  expect_text "faults.csv from the $format central file" "$(lines \
+    "student,$(id -u),$dir,p.adb,$size2,2,4,2,$host" "student,$(id -u),$dir,p.adb,$size7,1,1,7,$host")"$'\n' \
+    "$case_dir/rows"
+done
+[ ! -e "$log" ] || fail 'the log file was opened'
 end_case
 
 begin_case 'an incident: appended to the incident file and sent at err, kept apart from the entries'
