@@ -42,7 +42,7 @@ void table_head(std::string& out, std::string_view id, std::initializer_list<std
   out += "</tr></thead><tbody>\n";
 }
 
-chart_spec outcome_spec(std::string id, std::string title, std::string x_label, std::string y_label) {
+chart_frame outcome_spec(std::string id, std::string title, std::string x_label, std::string y_label) {
   return {std::move(id),
           std::move(title),
           std::move(x_label),

@@ -29,22 +29,22 @@ double axis_end(double max) {
   return 10 * power;
 }
 
-void open_svg(std::string& out, const chart_spec& spec, int width, int height) {
-  out += "<figure class=\"chart\" id=\"" + spec.id + "\"><svg viewBox=\"0 0 ";
-  out += std::to_string(width) + " " + std::to_string(height) + "\" role=\"img\" aria-labelledby=\"" + spec.id +
+void open_svg(std::string& out, const chart_frame& frame, int width, int height) {
+  out += "<figure class=\"chart\" id=\"" + frame.id + "\"><svg viewBox=\"0 0 ";
+  out += std::to_string(width) + " " + std::to_string(height) + "\" role=\"img\" aria-labelledby=\"" + frame.id +
          "-title\">";
-  out += "<title id=\"" + spec.id + "-title\">";
-  append_html(out, spec.title);
+  out += "<title id=\"" + frame.id + "-title\">";
+  append_html(out, frame.title);
   out += "</title>";
 }
 
-void close_svg(std::string& out, const chart_spec& spec) {
+void close_svg(std::string& out, const chart_frame& frame) {
   out += "</svg>";
-  if (spec.series.size() > 1) {
+  if (frame.series.size() > 1) {
     out += "<figcaption class=\"legend\">";
-    for (std::size_t i = 0; i < spec.series.size(); ++i) {
-      out += "<span><i style=\"background:" + spec.colours[i] + "\"></i>";
-      append_html(out, spec.series[i]);
+    for (std::size_t i = 0; i < frame.series.size(); ++i) {
+      out += "<span><i style=\"background:" + frame.colours[i] + "\"></i>";
+      append_html(out, frame.series[i]);
       out += "</span> ";
     }
     out += "</figcaption>";
@@ -98,7 +98,7 @@ std::string html(std::string_view text) {
   return out;
 }
 
-std::string column_chart(const chart_spec& spec, const std::vector<bar>& bars) {
+std::string column_chart(const chart_frame& frame, const std::vector<bar>& bars) {
   constexpr double width = 900, height = 320, left = 60, right = 20, top = 36, bottom = 70;
   const double plot_w = width - left - right, plot_h = height - top - bottom;
   double max = 0;
@@ -109,8 +109,8 @@ std::string column_chart(const chart_spec& spec, const std::vector<bar>& bars) {
   }
   const double end = axis_end(max);
   std::string out;
-  open_svg(out, spec, static_cast<int>(width), static_cast<int>(height));
-  text(out, width / 2, 22, "chart-title", spec.title, "text-anchor=\"middle\"");
+  open_svg(out, frame, static_cast<int>(width), static_cast<int>(height));
+  text(out, width / 2, 22, "chart-title", frame.title, "text-anchor=\"middle\"");
   for (int tick = 0; tick <= 4; ++tick) {
     const double y = top + plot_h - plot_h * tick / 4;
     out += "<line x1=\"" + number(left) + "\" x2=\"" + number(left + plot_w) + "\" y1=\"" + number(y) + "\" y2=\"" +
@@ -127,8 +127,8 @@ std::string column_chart(const chart_spec& spec, const std::vector<bar>& bars) {
       const double h = plot_h * b.values[s] / end;
       if (b.values[s] <= 0) continue;
       y -= h;
-      rect(out, x + step * 0.1, y, step * 0.8, h, spec.colours[s],
-           b.label + ": " + number(b.values[s]) + " " + spec.series[s]);
+      rect(out, x + step * 0.1, y, step * 0.8, h, frame.colours[s],
+           b.label + ": " + number(b.values[s]) + " " + frame.series[s]);
     }
     if (i % label_every == 0) {
       const std::string transform = "transform=\"rotate(-35 " + number(x + step / 2) + " " + number(top + plot_h + 14) +
@@ -138,16 +138,16 @@ std::string column_chart(const chart_spec& spec, const std::vector<bar>& bars) {
   }
   out += "<line x1=\"" + number(left) + "\" x2=\"" + number(left + plot_w) + "\" y1=\"" + number(top + plot_h) +
          "\" y2=\"" + number(top + plot_h) + "\" class=\"axis\"/>";
-  text(out, left + plot_w / 2, height - 6, "axis-label", spec.x_label, "text-anchor=\"middle\"");
-  text(out, 14, top + plot_h / 2, "axis-label", spec.y_label,
+  text(out, left + plot_w / 2, height - 6, "axis-label", frame.x_label, "text-anchor=\"middle\"");
+  text(out, 14, top + plot_h / 2, "axis-label", frame.y_label,
        "text-anchor=\"middle\" transform=\"rotate(-90 14 " + number(top + plot_h / 2) + ")\"");
-  close_svg(out, spec);
+  close_svg(out, frame);
   return out;
 }
 
-std::string row_chart(const chart_spec& spec, const std::vector<bar>& bars, double max) {
+std::string row_chart(const chart_frame& frame, const std::vector<bar>& bars, double max) {
   constexpr double width = 900, right = 90, top = 36, row = 22, bottom = 46;
-  const double left = spec.label_width > 0 ? spec.label_width : 260;
+  const double left = frame.label_width > 0 ? frame.label_width : 260;
   const double plot_w = width - left - right;
   const double height = top + row * static_cast<double>(std::max<std::size_t>(bars.size(), 1)) + bottom;
   if (max <= 0) {
@@ -159,8 +159,8 @@ std::string row_chart(const chart_spec& spec, const std::vector<bar>& bars, doub
     max = axis_end(max);
   }
   std::string out;
-  open_svg(out, spec, static_cast<int>(width), static_cast<int>(height));
-  text(out, width / 2, 22, "chart-title", spec.title, "text-anchor=\"middle\"");
+  open_svg(out, frame, static_cast<int>(width), static_cast<int>(height));
+  text(out, width / 2, 22, "chart-title", frame.title, "text-anchor=\"middle\"");
   const double axis_y = top + row * static_cast<double>(std::max<std::size_t>(bars.size(), 1));
   for (int tick = 0; tick <= 4; ++tick) {
     const double x = left + plot_w * tick / 4;
@@ -178,23 +178,23 @@ std::string row_chart(const chart_spec& spec, const std::vector<bar>& bars, doub
       const double w = plot_w * b.values[s] / max;
       sum += b.values[s];
       if (b.values[s] <= 0) continue;
-      rect(out, x, y + row * 0.15, w, row * 0.7, spec.colours[s],
-           b.label + ": " + number(b.values[s]) + std::string(spec.unit) +
-               (spec.series.size() > 1 ? " " + spec.series[s] : ""));
+      rect(out, x, y + row * 0.15, w, row * 0.7, frame.colours[s],
+           b.label + ": " + number(b.values[s]) + std::string(frame.unit) +
+               (frame.series.size() > 1 ? " " + frame.series[s] : ""));
       x += w;
     }
-    text(out, x + 6, y + row * 0.7, "value", number(sum) + std::string(spec.unit));
+    text(out, x + 6, y + row * 0.7, "value", number(sum) + std::string(frame.unit));
   }
   out += "<line x1=\"" + number(left) + "\" x2=\"" + number(left) + "\" y1=\"" + number(top) + "\" y2=\"" +
          number(axis_y) + "\" class=\"axis\"/>";
-  text(out, left + plot_w / 2, height - 8, "axis-label", spec.x_label, "text-anchor=\"middle\"");
-  text(out, 14, top + (axis_y - top) / 2, "axis-label", spec.y_label,
+  text(out, left + plot_w / 2, height - 8, "axis-label", frame.x_label, "text-anchor=\"middle\"");
+  text(out, 14, top + (axis_y - top) / 2, "axis-label", frame.y_label,
        "text-anchor=\"middle\" transform=\"rotate(-90 14 " + number(top + (axis_y - top) / 2) + ")\"");
-  close_svg(out, spec);
+  close_svg(out, frame);
   return out;
 }
 
-std::string heat_map(const chart_spec& spec, const std::vector<std::string>& rows,
+std::string heat_map(const chart_frame& frame, const std::vector<std::string>& rows,
                      const std::vector<std::string>& columns, const std::vector<std::vector<long long>>& counts) {
   constexpr double left = 70, top = 36, cell_w = 34, cell_h = 26, bottom = 50;
   const double width = left + cell_w * static_cast<double>(columns.size()) + 20;
@@ -204,8 +204,8 @@ std::string heat_map(const chart_spec& spec, const std::vector<std::string>& row
     for (const long long c : r) max = std::max(max, c);
   }
   std::string out;
-  open_svg(out, spec, static_cast<int>(width), static_cast<int>(height));
-  text(out, width / 2, 22, "chart-title", spec.title, "text-anchor=\"middle\"");
+  open_svg(out, frame, static_cast<int>(width), static_cast<int>(height));
+  text(out, width / 2, 22, "chart-title", frame.title, "text-anchor=\"middle\"");
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const double y = top + cell_h * static_cast<double>(r);
     text(out, left - 6, y + cell_h * 0.65, "row-label", rows[r], "text-anchor=\"end\"");
@@ -216,7 +216,7 @@ std::string heat_map(const chart_spec& spec, const std::vector<std::string>& row
       const double share = max == 0 ? 0 : static_cast<double>(value) / static_cast<double>(max);
       const std::string fill = "hsl(210,70%," + number(97 - 72 * share) + "%)";
       rect(out, x, y, cell_w - 1, cell_h - 1, fill,
-           rows[r] + " " + columns[c] + ": " + std::to_string(value) + std::string(spec.unit));
+           rows[r] + " " + columns[c] + ": " + std::to_string(value) + std::string(frame.unit));
       if (value > 0) {
         text(out, x + cell_w / 2, y + cell_h * 0.65, share > 0.5 ? "cell light" : "cell", std::to_string(value),
              "text-anchor=\"middle\"");
@@ -227,12 +227,12 @@ std::string heat_map(const chart_spec& spec, const std::vector<std::string>& row
     text(out, left + cell_w * (static_cast<double>(c) + 0.5), top + cell_h * static_cast<double>(rows.size()) + 14,
          "tick", columns[c], "text-anchor=\"middle\"");
   }
-  text(out, left + cell_w * static_cast<double>(columns.size()) / 2, height - 8, "axis-label", spec.x_label,
+  text(out, left + cell_w * static_cast<double>(columns.size()) / 2, height - 8, "axis-label", frame.x_label,
        "text-anchor=\"middle\"");
-  text(out, 14, top + cell_h * static_cast<double>(rows.size()) / 2, "axis-label", spec.y_label,
+  text(out, 14, top + cell_h * static_cast<double>(rows.size()) / 2, "axis-label", frame.y_label,
        "text-anchor=\"middle\" transform=\"rotate(-90 14 " +
            number(top + cell_h * static_cast<double>(rows.size()) / 2) + ")\"");
-  close_svg(out, spec);
+  close_svg(out, frame);
   return out;
 }
 

@@ -20,7 +20,7 @@ struct bar {
 };
 
 // What a chart shows: title, axis labels, the series (legend) and their colours.
-struct chart_spec {
+struct chart_frame {
   std::string id;  // unique on the page
   std::string title, x_label, y_label;
   std::vector<std::string> series, colours;
@@ -32,14 +32,14 @@ struct chart_spec {
 };
 
 // Vertical bars, stacked by series, one per label along the x axis, as inline SVG.
-std::string column_chart(const chart_spec& spec, const std::vector<bar>& bars);
+std::string column_chart(const chart_frame& frame, const std::vector<bar>& bars);
 
 // Horizontal bars, one per row, the label on the left and the value at the bar's end, as inline SVG.
 // With `max` above 0 the scale ends there (100 for percentages); otherwise at the largest value.
-std::string row_chart(const chart_spec& spec, const std::vector<bar>& bars, double max);
+std::string row_chart(const chart_frame& frame, const std::vector<bar>& bars, double max);
 
 // A grid of counts, darker for more, with each non-zero count written in its cell, as inline SVG.
-std::string heat_map(const chart_spec& spec, const std::vector<std::string>& rows,
+std::string heat_map(const chart_frame& frame, const std::vector<std::string>& rows,
                      const std::vector<std::string>& columns, const std::vector<std::vector<long long>>& counts);
 
 }  // namespace report

@@ -23,11 +23,11 @@ TEST(Html, MarkupAndControlBytesBecomeText) {
 }
 
 TEST(Charts, TitleAxisLabelsAndOneTooltipPerValue) {
-  const report::chart_spec spec{"c",      "Builds <per> day", "day", "builds", {"OK", "failed"}, {"#0a0", "#a00"},
+  const report::chart_frame frame{"c",      "Builds <per> day", "day", "builds", {"OK", "failed"}, {"#0a0", "#a00"},
                                 " builds"};
   const std::vector<report::bar> bars = {{"2024-03-07", {3, 1}}, {"<b>", {0, 2}}};
-  const std::string charts[] = {report::column_chart(spec, bars), report::row_chart(spec, bars, 0),
-                                report::heat_map(spec, {"Mon", "<b>"}, {"00", "01"}, {{0, 5}, {7, 0}})};
+  const std::string charts[] = {report::column_chart(frame, bars), report::row_chart(frame, bars, 0),
+                                report::heat_map(frame, {"Mon", "<b>"}, {"00", "01"}, {{0, 5}, {7, 0}})};
   for (const std::string& svg : charts) {
     SCOPED_TRACE(svg.substr(0, 200));
     EXPECT_NE(svg.find("<svg "), std::string::npos);
