@@ -24,7 +24,7 @@ TEST(Html, MarkupAndControlBytesBecomeText) {
 
 TEST(Charts, TitleAxisLabelsAndOneTooltipPerValue) {
   const report::chart_frame frame{"c",      "Builds <per> day", "day", "builds", {"OK", "failed"}, {"#0a0", "#a00"},
-                                " builds"};
+                                  " builds"};
   const std::vector<report::bar> bars = {{"2024-03-07", {3, 1}}, {"<b>", {0, 2}}};
   const std::string charts[] = {report::column_chart(frame, bars), report::row_chart(frame, bars, 0),
                                 report::heat_map(frame, {"Mon", "<b>"}, {"00", "01"}, {{0, 5}, {7, 0}})};
