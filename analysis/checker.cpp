@@ -1,17 +1,18 @@
 // The structure checker's transitions, apart from the dispatch in checker.h.
 //
-// Transitions (depth: the number of open blocks; hand back: the token goes to trad_base's rule):
-//   trad_base          Ident: at depth 1 trad_var1 of it.  with: trad_getact.  end: trad_getend.
-//                      declare, record: pushed.  procedure, function: the subprogram rule.
-//   trad_var1          ":": trad_var2.  Else hand back.
-//   trad_var2          Ident: the captured name becomes the main variable.  Else hand back.
-//   trad_get_procname  Ident: its name pushed (first subprogram: a function is fault 4, then
-//                      trad_getis).  Else Parse_error.
-//   trad_getis         "(": fault 5.  Else hand back.
-//   trad_getend        record, Ident: the top must be that word, and is popped; other keywords
-//                      (end if, end loop) are consumed; ";": the top must be "declare" (fault 6).
-//                      Else Parse_error.
-//   trad_getact        Ident: recorded as an actor.  "," and ";": stay.  Else hand back.
+// Transitions (depth: the number of open blocks; hand back: the token goes to resting's rule):
+//   resting                  Ident: at depth 1 after_variable of it.  with: reading_with_clause.
+//                            end: after_end.  declare, record: pushed.  procedure, function: the
+//                            subprogram rule.
+//   after_variable           ":": after_variable_colon.  Else hand back.
+//   after_variable_colon     Ident: the captured name becomes the main variable.  Else hand back.
+//   reading_subprogram_name  Ident: its name pushed (first subprogram: a function is fault 4, then
+//                            after_main_name).  Else Parse_error.
+//   after_main_name          "(": fault 5.  Else hand back.
+//   after_end                record, Ident: the top must be that word, and is popped; other
+//                            keywords (end if, end loop) are consumed; ";": the top must be
+//                            "declare" (fault 6).  Else Parse_error.
+//   reading_with_clause      Ident: recorded as an actor.  "," and ";": stay.  Else hand back.
 // Each transition makes all its checks before it changes anything, so a token that ends the scan
 // leaves the data as the previous token left it.
 
@@ -56,25 +57,25 @@ void subprogram(scan_state& s, const bool is_procedure, const source_position& p
   }
   if (depth == 0) d.main_seen = true;
   s.is_procedure = is_procedure;
-  s.kind = state_kind::trad_get_procname;
+  s.kind = state_kind::reading_subprogram_name;
 }
 
 }  // namespace
 
 std::string_view state_name(const state_kind kind) {
   switch (kind) {
-    case state_kind::trad_base: return "trad_base";
-    case state_kind::trad_var1: return "trad_var1";
-    case state_kind::trad_var2: return "trad_var2";
-    case state_kind::trad_get_procname: return "trad_get_procname";
-    case state_kind::trad_getis: return "trad_getis";
-    case state_kind::trad_getend: return "trad_getend";
-    case state_kind::trad_getact: return "trad_getact";
+    case state_kind::resting: return "resting";
+    case state_kind::after_variable: return "after_variable";
+    case state_kind::after_variable_colon: return "after_variable_colon";
+    case state_kind::reading_subprogram_name: return "reading_subprogram_name";
+    case state_kind::after_main_name: return "after_main_name";
+    case state_kind::after_end: return "after_end";
+    case state_kind::reading_with_clause: return "reading_with_clause";
   }
   return "?";
 }
 
-void check_end(scan_data& data, const std::string_view name) {
+void close_named_block(scan_data& data, const std::string_view name) {
   if (data.open_blocks.empty() || data.open_blocks.back() != name) throw Parse_error{};
   data.open_blocks.pop_back();
 }
@@ -87,25 +88,25 @@ void keyword(scan_state& s, const std::string_view lexeme, const source_position
   static constexpr std::string_view k_known_by_length[] = {"", "",       "",        "end",      "with",
                                                            "", "record", "declare", "function", "procedure"};
   if (lexeme.size() >= std::size(k_known_by_length) || !is_word(lexeme, k_known_by_length[lexeme.size()])) {
-    s.kind = state_kind::trad_base;
+    s.kind = state_kind::resting;
     return;
   }
   switch (lexeme.size()) {
-    case 4: s.kind = state_kind::trad_getact; return;
-    case 3: s.kind = state_kind::trad_getend; return;
+    case 4: s.kind = state_kind::reading_with_clause; return;
+    case 3: s.kind = state_kind::after_end; return;
     case 7: s.data.open_blocks.push_back("declare"); break;
     case 6: s.data.open_blocks.push_back("record"); break;
     case 9: return subprogram(s, true, p, checks_enabled);
     case 8: return subprogram(s, false, p, checks_enabled);
     default: break;
   }
-  s.kind = state_kind::trad_base;
+  s.kind = state_kind::resting;
 }
 
 void variable(scan_state& s, const std::string_view lexeme, const source_position& p) {
   s.variable.name.assign(lexeme);
   s.variable.position = p;
-  s.kind = state_kind::trad_var1;
+  s.kind = state_kind::after_variable;
 }
 
 void procname(scan_state& s, const std::string_view lexeme, const token_kind kind, const source_position& p,
@@ -118,7 +119,7 @@ void procname(scan_state& s, const std::string_view lexeme, const token_kind kin
                  "Le programme doit commencer par 'procedure Mission1 is ...'. " + std::string(k_see_structure));
   }
   d.open_blocks.push_back(catalogue::ascii_lower(lexeme));
-  s.kind = first ? state_kind::trad_getis : state_kind::trad_base;
+  s.kind = first ? state_kind::after_main_name : state_kind::resting;
 }
 
 void main_parameters(const source_position& p, const bool checks_enabled) {
@@ -133,9 +134,9 @@ void end(scan_state& s, const std::string_view lexeme, const token_kind kind, co
   scan_data& d = s.data;
   switch (kind) {
     case token_kind::Keyword:
-      if (is_word(lexeme, "record")) check_end(d, "record");
+      if (is_word(lexeme, "record")) close_named_block(d, "record");
       break;  // end if, end loop, end case: the word is consumed
-    case token_kind::Ident: check_end(d, catalogue::ascii_lower(lexeme)); break;
+    case token_kind::Ident: close_named_block(d, catalogue::ascii_lower(lexeme)); break;
     case token_kind::Semicolon:
       // A bare "end;" may only close a declare block.
       if (d.open_blocks.empty() || d.open_blocks.back() != "declare") {
@@ -145,7 +146,7 @@ void end(scan_state& s, const std::string_view lexeme, const token_kind kind, co
       break;
     default: throw Parse_error{};
   }
-  s.kind = state_kind::trad_base;
+  s.kind = state_kind::resting;
 }
 
 }  // namespace checker_rules

@@ -34,7 +34,7 @@ struct variable_declaration {
 
 // What the checker has gathered so far.
 struct scan_data {
-  name_list acteurs;       // names met after "with", as written, in the order met
+  name_list actors;        // names met after "with", as written, in the order met
   name_list open_blocks;   // lower-cased subprogram names, "declare", "record"; innermost last
   bool main_seen = false;  // a subprogram keyword has been met at depth 0
   std::optional<variable_declaration> main_variable;  // the latest main-level variable
@@ -42,13 +42,13 @@ struct scan_data {
 
 // The seven kinds of checker state.
 enum class state_kind : std::uint8_t {
-  trad_base,          // the resting state
-  trad_var1,          // after an identifier at depth 1
-  trad_var2,          // after that identifier and ":"
-  trad_get_procname,  // after "procedure" or "function" where a subprogram may start
-  trad_getis,         // after the name of the file's first subprogram
-  trad_getend,        // after "end"
-  trad_getact,        // after "with", and after each name, "," or ";" of its clause
+  resting,                  // the resting state
+  after_variable,           // after an identifier at depth 1
+  after_variable_colon,     // after that identifier and ":"
+  reading_subprogram_name,  // after "procedure" or "function" where a subprogram may start
+  after_main_name,          // after the name of the file's first subprogram
+  after_end,                // after "end"
+  reading_with_clause,      // after "with", and after each name, "," or ";" of its clause
 };
 
 // Printable name of `kind`, as written in the enumeration.
@@ -56,40 +56,42 @@ std::string_view state_name(state_kind kind);
 
 // The checker between two tokens: the kind of its state, what that kind captures, and the data.
 // A scan holds one and updates it in place, one token at a time; the default value is the state
-// every scan starts from, trad_base of the empty data.
+// every scan starts from, resting of the empty data.
 struct scan_state {
-  state_kind kind = state_kind::trad_base;
-  variable_declaration variable;  // trad_var1, trad_var2: the identifier read at depth 1
-  bool is_procedure = false;      // trad_get_procname: "procedure" rather than "function"
+  state_kind kind = state_kind::resting;
+  variable_declaration variable;  // after_variable, after_variable_colon: the identifier read at depth 1
+  bool is_procedure = false;      // reading_subprogram_name: "procedure" rather than "function"
   scan_data data;
 };
 
 // The states of each kind, made from what they capture.
-inline scan_state trad_base(scan_data data) { return {state_kind::trad_base, {}, false, std::move(data)}; }
-inline scan_state trad_var1(std::string name, source_position position, scan_data data) {
-  return {state_kind::trad_var1, {std::move(name), position}, false, std::move(data)};
+inline scan_state resting(scan_data data) { return {state_kind::resting, {}, false, std::move(data)}; }
+inline scan_state after_variable(std::string name, source_position position, scan_data data) {
+  return {state_kind::after_variable, {std::move(name), position}, false, std::move(data)};
 }
-inline scan_state trad_var2(std::string name, source_position position, scan_data data) {
-  return {state_kind::trad_var2, {std::move(name), position}, false, std::move(data)};
+inline scan_state after_variable_colon(std::string name, source_position position, scan_data data) {
+  return {state_kind::after_variable_colon, {std::move(name), position}, false, std::move(data)};
 }
-inline scan_state trad_get_procname(bool is_procedure, scan_data data) {
-  return {state_kind::trad_get_procname, {}, is_procedure, std::move(data)};
+inline scan_state reading_subprogram_name(bool is_procedure, scan_data data) {
+  return {state_kind::reading_subprogram_name, {}, is_procedure, std::move(data)};
 }
-inline scan_state trad_getis(scan_data data) { return {state_kind::trad_getis, {}, false, std::move(data)}; }
-inline scan_state trad_getend(scan_data data) { return {state_kind::trad_getend, {}, false, std::move(data)}; }
-inline scan_state trad_getact(scan_data data) { return {state_kind::trad_getact, {}, false, std::move(data)}; }
+inline scan_state after_main_name(scan_data data) { return {state_kind::after_main_name, {}, false, std::move(data)}; }
+inline scan_state after_end(scan_data data) { return {state_kind::after_end, {}, false, std::move(data)}; }
+inline scan_state reading_with_clause(scan_data data) {
+  return {state_kind::reading_with_clause, {}, false, std::move(data)};
+}
 
-// The transitions that ftapp hands its rarer cases to.
+// The transitions that apply_token hands its rarer cases to.
 namespace checker_rules {
-// trad_base meeting a reserved word at `p`.
+// resting meeting a reserved word at `p`.
 void keyword(scan_state& s, std::string_view lexeme, const source_position& p, bool checks_enabled);
-// trad_base meeting identifier `lexeme` at `p` at depth 1: trad_var1 of it.
+// resting meeting identifier `lexeme` at `p` at depth 1: after_variable of it.
 void variable(scan_state& s, std::string_view lexeme, const source_position& p);
-// trad_get_procname meeting the token.
+// reading_subprogram_name meeting the token.
 void procname(scan_state& s, std::string_view lexeme, token_kind kind, const source_position& p, bool checks_enabled);
 // "(" at `p` right after the first subprogram's name: the fault.
 [[noreturn]] void main_parameters(const source_position& p, bool checks_enabled);
-// trad_getend meeting the token.
+// after_end meeting the token.
 void end(scan_state& s, std::string_view lexeme, token_kind kind, const source_position& p, bool checks_enabled);
 }  // namespace checker_rules
 
@@ -98,7 +100,7 @@ inline void base_rule(scan_state& s, const std::string_view lexeme, const token_
                       const bool checks_enabled) {
   if (kind == token_kind::Keyword) return checker_rules::keyword(s, lexeme, p, checks_enabled);
   if (kind == token_kind::Ident && s.data.open_blocks.size() == 1) return checker_rules::variable(s, lexeme, p);
-  s.kind = state_kind::trad_base;
+  s.kind = state_kind::resting;
 }
 
 // Applies the token `lexeme` of kind `kind` starting at `start` to `state`: the transition of its
@@ -106,27 +108,28 @@ inline void base_rule(scan_state& s, const std::string_view lexeme, const token_
 // `checks_enabled` and Abort otherwise; other irregularities throw Parse_error. Whatever it
 // throws, `state.data` is left as the previous token left it. A hand back is a call of
 // base_rule on the same token. Inline, so that the scan loop pays no call for most tokens.
-inline void ftapp(scan_state& state, const std::string_view lexeme, const token_kind kind, const source_position& start,
-                  const bool checks_enabled) {
+inline void apply_token(scan_state& state, const std::string_view lexeme, const token_kind kind,
+                        const source_position& start, const bool checks_enabled) {
   switch (state.kind) {
-    case state_kind::trad_base: return base_rule(state, lexeme, kind, start, checks_enabled);
-    case state_kind::trad_var1:
+    case state_kind::resting: return base_rule(state, lexeme, kind, start, checks_enabled);
+    case state_kind::after_variable:
       if (kind != token_kind::Colon) return base_rule(state, lexeme, kind, start, checks_enabled);
-      state.kind = state_kind::trad_var2;
+      state.kind = state_kind::after_variable_colon;
       return;
-    case state_kind::trad_var2:
+    case state_kind::after_variable_colon:
       if (kind != token_kind::Ident) return base_rule(state, lexeme, kind, start, checks_enabled);
       state.data.main_variable = std::move(state.variable);
-      state.kind = state_kind::trad_base;
+      state.kind = state_kind::resting;
       return;
-    case state_kind::trad_get_procname: return checker_rules::procname(state, lexeme, kind, start, checks_enabled);
-    case state_kind::trad_getis:
+    case state_kind::reading_subprogram_name:
+      return checker_rules::procname(state, lexeme, kind, start, checks_enabled);
+    case state_kind::after_main_name:
       if (kind == token_kind::Left_paren) checker_rules::main_parameters(start, checks_enabled);
       return base_rule(state, lexeme, kind, start, checks_enabled);
-    case state_kind::trad_getend: return checker_rules::end(state, lexeme, kind, start, checks_enabled);
-    case state_kind::trad_getact:
+    case state_kind::after_end: return checker_rules::end(state, lexeme, kind, start, checks_enabled);
+    case state_kind::reading_with_clause:
       if (kind == token_kind::Ident) {
-        state.data.acteurs.push_back(lexeme);
+        state.data.actors.push_back(lexeme);
       } else if (kind != token_kind::Comma && kind != token_kind::Semicolon) {
         return base_rule(state, lexeme, kind, start, checks_enabled);
       }
@@ -135,6 +138,6 @@ inline void ftapp(scan_state& state, const std::string_view lexeme, const token_
 }
 
 // Closes the innermost open block of `data` if it is `name`; throws Parse_error, changing nothing, otherwise.
-void check_end(scan_data& data, std::string_view name);
+void close_named_block(scan_data& data, std::string_view name);
 
 }  // namespace analysis

@@ -20,23 +20,23 @@ struct file_closer {
   ~file_closer() { ::close(fd); }
 };
 
-void write_actors_line(const name_list& acteurs) {
-  if (acteurs.empty()) return;
+void write_actors_line(const name_list& actors) {
+  if (actors.empty()) return;
   // The names are already written as the line wants them, each followed by a blank.
   constexpr std::string_view k_head = "[orvik] acteurs utilises : ";
   std::fwrite(k_head.data(), 1, k_head.size(), stdout);
-  std::fwrite(acteurs.text().data(), 1, acteurs.text().size(), stdout);
+  std::fwrite(actors.text().data(), 1, actors.text().size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
 
 }  // namespace
 
-scan_data last_state(lexbuf& buf, const bool checks_enabled) {
+scan_data scan_tokens(lexbuf& buf, const bool checks_enabled) {
   scan_state state;
   try {
     for (token_kind kind = token(buf); kind != token_kind::End_of_file; kind = token(buf)) {
-      ftapp(state, lexeme(buf), kind, buf.start_position, checks_enabled);
+      apply_token(state, lexeme(buf), kind, buf.start_position, checks_enabled);
     }
   } catch (const structural_fault&) {
     throw;
@@ -47,19 +47,19 @@ scan_data last_state(lexbuf& buf, const bool checks_enabled) {
   return std::move(state.data);
 }
 
-name_list find_acteurs(const std::string& file_name, const bool checks_enabled, const std::size_t chunk_size) {
+name_list find_actors(const std::string& file_name, const bool checks_enabled, const std::size_t chunk_size) {
   const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw catalogue::failure(catalogue::sys_error_text(file_name, errno));
-  name_list acteurs;
+  name_list actors;
   {
     const file_closer closer{fd};
     lexbuf buf = make_lexbuf(fd_source(fd), chunk_size);
     buf.current_position.file_name = file_name;
-    acteurs = std::move(last_state(buf, checks_enabled).acteurs);
+    actors = std::move(scan_tokens(buf, checks_enabled).actors);
   }
-  acteurs.cut_at_dot_and_reverse();
-  write_actors_line(acteurs);
-  return acteurs;
+  actors.cut_at_dot_and_reverse();
+  write_actors_line(actors);
+  return actors;
 }
 
 }  // namespace analysis

@@ -180,8 +180,8 @@ measure in_child(const std::function<std::string()>& scan) {
 
 std::string scan_note(const std::string& path) {
   // No input below has a fault; one would end the child without a note.
-  const analysis::name_list acteurs = analysis::find_acteurs(path, true);
-  return std::to_string(acteurs.size()) + " actors, first " + (acteurs.empty() ? "-" : std::string(*acteurs.begin()));
+  const analysis::name_list actors = analysis::find_actors(path, true);
+  return std::to_string(actors.size()) + " actors, first " + (actors.empty() ? "-" : std::string(*actors.begin()));
 }
 
 std::string lex_note(const std::string& path) {

@@ -41,7 +41,7 @@ void print_line(std::string_view text) {
 analysis::name_list detected_actors(const std::string& source_name, const bool checks_enabled) {
   analysis::name_list actors;
   try {
-    actors = analysis::find_acteurs(source_name, checks_enabled);
+    actors = analysis::find_actors(source_name, checks_enabled);
   } catch (const std::exception& e) {
     print_line(std::string("[orvik warning]: ") + e.what());
     return {};
@@ -59,14 +59,14 @@ struct compiler_settings {
 };
 
 // The compiler's settings for `actors`, in one pass that also checks each actor: nothing when
-// one is misspelt, whose message check_acteur has written.
+// one is misspelt, whose message check_actor has written.
 std::optional<compiler_settings> settings_of(std::string_view source_name, const analysis::name_list& actors) {
   std::vector<bool> group_done(catalogue::k_group_count + 1);
   std::vector<bool> link_done(catalogue::k_link_count);
   std::vector<std::string> directories;
   compiler_settings settings;
   for (const std::string_view actor : actors) {
-    if (!check_acteur(source_name, actor)) return std::nullopt;
+    if (!check_actor(source_name, actor)) return std::nullopt;
     const auto [group, link] = catalogue::look_up_actor(actor);
     if (!group_done[group]) {
       group_done[group] = true;
@@ -114,7 +114,7 @@ std::string compile_command(const std::string& executable, const std::string& so
 
 }  // namespace
 
-bool check_acteur(std::string_view source_name, std::string_view actor) {
+bool check_actor(std::string_view source_name, std::string_view actor) {
   if (actor != "tarvo_text_io" && actor != "tarvo_text") return true;
   std::string message(source_name);
   message += ":1:1: Vous avez mal ecrit le nom de l'acteur Tarvo. Verifier l'ecriture exacte dans le poly. \n";
@@ -122,14 +122,14 @@ bool check_acteur(std::string_view source_name, std::string_view actor) {
   return false;
 }
 
-int ada1a(const run_context& context) {
+int first_year_build(const run_context& context) {
   const std::string record =
-      run_record(context.time_offset, context.date_stamp, context.groupe, context.login, context.uid);
+      run_record(context.time_offset, context.date_stamp, context.group, context.login, context.uid);
   const char* source_path = std::getenv("ORVIK_SOURCE");
   if (source_path == nullptr) {
-    dlog(context.log_write, "*** ORVIK version " + std::string(catalogue::version));
-    dlog(context.log_write, "*** Erreur d'invocation de ORVIK.");
-    dlog(context.log_write, "*** La variable d'environnement ORVIK_SOURCE n'est pas definie.");
+    show_and_log(context.log_write, "*** ORVIK version " + std::string(catalogue::version));
+    show_and_log(context.log_write, "*** Erreur d'invocation de ORVIK.");
+    show_and_log(context.log_write, "*** La variable d'environnement ORVIK_SOURCE n'est pas definie.");
     return k_exit_input_error;
   }
   const char* verifs = std::getenv("ORVIK_VERIFS");
@@ -137,11 +137,12 @@ int ada1a(const run_context& context) {
 
   const source_parts source = split_source_path(source_path);
   if (::chdir(source.directory.c_str()) != 0) {
-    dlog(context.log_write, "Erreur avec la commande cd " + source.directory);
+    show_and_log(context.log_write, "Erreur avec la commande cd " + source.directory);
     return k_exit_input_error;
   }
   if (!source.name.ends_with(".adb")) {
-    dlog(context.log_write, "*** Erreur : Le nom du fichier source '" + source.name + "' devrait se terminer par .adb");
+    show_and_log(context.log_write,
+                 "*** Erreur : Le nom du fichier source '" + source.name + "' devrait se terminer par .adb");
     return k_exit_input_error;
   }
   const std::string executable = executable_name(source.name);
@@ -179,9 +180,9 @@ int ada1a(const run_context& context) {
   try {
     status = run_shell_command(command);
   } catch (const std::exception& e) {
-    vrai_pb(e.what(), "_ARGH_");
+    report_incident(e.what(), "_ARGH_");
   } catch (...) {
-    vrai_pb("unknown failure", "_ARGH_");
+    report_incident("unknown failure", "_ARGH_");
   }
   // The whole entry in one write once the outcome is known: the entries of builds that end at
   // the same moment never mix, and a run killed during the compile leaves no half entry.

@@ -38,7 +38,7 @@ void incident_to_file(std::string_view failure, std::string_view message) {
   append_incident_line(std::string(catalogue::incident_file), incident_line(failure, message));
 }
 
-void vrai_pb(std::string_view failure, std::string_view message) {
+void report_incident(std::string_view failure, std::string_view message) {
   const std::string line = incident_line(failure, message);
   append_incident_line(std::string(catalogue::incident_file), line);
   const std::optional<syslog_target> target = site_syslog_target();

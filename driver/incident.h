@@ -14,7 +14,7 @@ void append_incident_line(const std::string& path, std::string_view line);
 
 // Appends the incident line to the shared incident file and, when the usage log goes to the
 // syslog daemon, sends it there too at priority err; never fails, shows nothing.
-void vrai_pb(std::string_view failure, std::string_view message);
+void report_incident(std::string_view failure, std::string_view message);
 
 // Appends the incident line to the shared incident file only: for the failures of the syslog
 // daemon itself, which must not be reported back to it.

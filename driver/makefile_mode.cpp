@@ -9,7 +9,7 @@
 
 namespace driver {
 
-int ada2a_velda() {
+int makefile_build() {
   std::fputs("[orvik] Compilation avec DEV-UZI.\n", stdout);
   std::fflush(stdout);
   try {

@@ -73,15 +73,15 @@ std::optional<std::string> second_line(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> trouve_groupe(std::string_view text) {
+std::optional<std::string> find_group(std::string_view text) {
   for (const std::string_view letter : group_letters)
     if (same_ignoring_case(letter, text)) return std::string(letter);
   return std::nullopt;
 }
 
-std::string read_groupe(const std::string& group_file) {
+std::string read_group(const std::string& group_file) {
   if (const auto line = second_line(group_file))
-    if (auto group = trouve_groupe(*line)) return *group;
+    if (auto group = find_group(*line)) return *group;
   return "Zinconnus";
 }
 
@@ -121,7 +121,7 @@ run_context compute_run_context() {
   const char* home = std::getenv("HOME");
   context.home_dir = home != nullptr ? home : "~";
   context.group_file = context.home_dir + "/.xdataz";
-  context.groupe = read_groupe(context.group_file);
+  context.group = read_group(context.group_file);
   context.uid = ::getuid();
   context.uid_text = std::to_string(context.uid);
   context.login = getlogin().value_or(context.uid_text);

@@ -18,7 +18,7 @@ inline constexpr std::string_view makefile_name = "Makefile.2velda";
 struct run_context {
   std::string home_dir;
   std::string group_file;
-  std::string groupe;
+  std::string group;
   uid_t uid = 0;
   std::string uid_text;
   std::string login;
@@ -28,10 +28,10 @@ struct run_context {
 };
 
 // The group letter equal to `text` ignoring ASCII case, or nothing.
-std::optional<std::string> trouve_groupe(std::string_view text);
+std::optional<std::string> find_group(std::string_view text);
 
 // The group named by the second line of `group_file`, or "Zinconnus".
-std::string read_groupe(const std::string& group_file);
+std::string read_group(const std::string& group_file);
 
 // Login name: USER (even empty), then the terminal's login name, then the password entry; nothing if all fail.
 std::optional<std::string> getlogin();

@@ -29,8 +29,8 @@ int run() {
   const std::string line = "\n[orvik] " + where() + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
-  if (makefile_present()) return finish(ada2a_velda());
-  return finish(ada1a(context));
+  if (makefile_present()) return finish(makefile_build());
+  return finish(first_year_build(context));
 }
 
 }  // namespace driver

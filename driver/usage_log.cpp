@@ -25,11 +25,11 @@ void append(int fd, const std::string& path, std::string_view text) {
     written = ::write(fd, text.data(), text.size());
   } while (written < 0 && errno == EINTR);
   if (written < 0) {
-    vrai_pb(catalogue::sys_error_text(path, errno), write_failed(path));
+    report_incident(catalogue::sys_error_text(path, errno), write_failed(path));
   } else if (static_cast<std::size_t>(written) != text.size()) {
-    vrai_pb("Sys_error(\"" + path + ": short write, " + std::to_string(written) + " of " + std::to_string(text.size()) +
-                " bytes\")",
-            write_failed(path));
+    report_incident("Sys_error(\"" + path + ": short write, " + std::to_string(written) + " of " +
+                        std::to_string(text.size()) + " bytes\")",
+                    write_failed(path));
   }
 }
 
@@ -43,7 +43,7 @@ log_writer open_log() {
 log_writer open_log(const std::string& path) {
   const shared_file file = open_shared_file(path);
   if (file.fd < 0) {
-    vrai_pb(file.failure, "Impossible d'ouvrir " + path);
+    report_incident(file.failure, "Impossible d'ouvrir " + path);
     return [](std::string_view) {};
   }
   // Kept open until the process ends.
@@ -74,17 +74,17 @@ std::string log_line(std::string_view text) {
   return line;
 }
 
-void dlog(const log_writer& log_write, std::string_view text) {
+void show_and_log(const log_writer& log_write, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
   log_write(log_line(text));
 }
 
-std::string run_record(std::int64_t time_offset, std::string_view date_stamp, std::string_view groupe,
+std::string run_record(std::int64_t time_offset, std::string_view date_stamp, std::string_view group,
                        std::string_view login, long long uid) {
   std::string record = std::to_string(time_offset);
-  for (const std::string_view field : {date_stamp, groupe, login}) {
+  for (const std::string_view field : {date_stamp, group, login}) {
     record += '#';
     record += field;
   }

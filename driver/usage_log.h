@@ -37,10 +37,10 @@ std::size_t log_text_limit();
 std::string log_line(std::string_view text);
 
 // Shows `text` and a line end on standard output, flushed, then logs it as one line.
-void dlog(const log_writer& log_write, std::string_view text);
+void show_and_log(const log_writer& log_write, std::string_view text);
 
-// The prefix of a build entry: "time_offset#date_stamp#groupe#login#uid#".
-std::string run_record(std::int64_t time_offset, std::string_view date_stamp, std::string_view groupe,
+// The prefix of a build entry: "time_offset#date_stamp#group#login#uid#".
+std::string run_record(std::int64_t time_offset, std::string_view date_stamp, std::string_view group,
                        std::string_view login, long long uid);
 
 // The part of a build entry before its actors: "<record> compile <directory>/<source_name> (<size> bytes) ".

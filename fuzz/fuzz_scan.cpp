@@ -28,7 +28,7 @@ constexpr std::string_view k_file_name = "fuzz.adb";
 
 std::string render(const analysis::scan_data& d) {
   std::string text;
-  for (const std::string_view s : d.acteurs) text += std::string(s) + "\n";
+  for (const std::string_view s : d.actors) text += std::string(s) + "\n";
   text += "|";
   for (const std::string_view s : d.open_blocks) text += std::string(s) + "\n";
   text += d.main_seen ? "|seen|" : "|not seen|";
@@ -124,11 +124,11 @@ void check_data(const analysis::scan_data& d) {
   }
   if (count != d.open_blocks.size()) fail("open_blocks size disagrees with its names");
   count = 0;
-  for (const std::string_view s : d.acteurs) {
+  for (const std::string_view s : d.actors) {
     ++count;
     if (s.empty() || !is_letter(s[0])) fail("actor that is no identifier");
   }
-  if (count != d.acteurs.size()) fail("acteurs size disagrees with its names");
+  if (count != d.actors.size()) fail("actors size disagrees with its names");
 }
 
 // How one step of the checker ended.
@@ -137,7 +137,7 @@ enum class step_end { went_through, parse_error, abort, fault };
 step_end step(analysis::scan_state& s, const analysis::lexed_token& t, const bool checks,
               std::optional<analysis::structural_fault>& fault) {
   try {
-    analysis::ftapp(s, t.lexeme, t.kind, t.start, checks);
+    analysis::apply_token(s, t.lexeme, t.kind, t.start, checks);
     return step_end::went_through;
   } catch (const analysis::Parse_error&) {
     return step_end::parse_error;
@@ -156,12 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, const std::size
 
   // The scan loop, checks off, in chunks of several sizes.
   analysis::lexbuf whole = buffer(input, analysis::k_default_chunk_size);
-  const analysis::scan_data off = analysis::last_state(whole, false);
+  const analysis::scan_data off = analysis::scan_tokens(whole, false);
   check_data(off);
   const std::string expected = render(off);
   for (const std::size_t chunk_size : {std::size_t{1}, size % 13 + 2}) {
     analysis::lexbuf buf = buffer(input, chunk_size);
-    if (render(analysis::last_state(buf, false)) != expected) fail("chunk size changed the scan");
+    if (render(analysis::scan_tokens(buf, false)) != expected) fail("chunk size changed the scan");
   }
 
   // Both settings in step, token by token.
@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, const std::size
   // The scan loop with checks on raises the same fault, or returns the same data.
   analysis::lexbuf checked = buffer(input, analysis::k_default_chunk_size);
   try {
-    if (render(analysis::last_state(checked, true)) != expected) fail("checks on ended with other data");
+    if (render(analysis::scan_tokens(checked, true)) != expected) fail("checks on ended with other data");
     if (fault) fail("the scan loop lost a fault");
   } catch (const analysis::structural_fault& f) {
     if (!fault || analysis::positioned_message(f) != analysis::positioned_message(*fault)) {

@@ -37,9 +37,9 @@ std::string render_newest_first(const name_list& list) {
   return render_list({names.rbegin(), names.rend()});
 }
 
-// One line for a record: "acteurs=[B A] open=[p mission1] main_seen=1 var=X@3:5".
+// One line for a record: "actors=[B A] open=[p mission1] main_seen=1 var=X@3:5".
 std::string render(const scan_data& d) {
-  return "acteurs=" + render_newest_first(d.acteurs) + " open=" + render_newest_first(d.open_blocks) +
+  return "actors=" + render_newest_first(d.actors) + " open=" + render_newest_first(d.open_blocks) +
          " main_seen=" + (d.main_seen ? "1" : "0") +
          " var=" + (d.main_variable ? d.main_variable->name + "@" + render(d.main_variable->position) : "-");
 }
@@ -47,21 +47,21 @@ std::string render(const scan_data& d) {
 // One line for a state: its kind, its captures, then its data.
 std::string render(const scan_state& s) {
   std::string text(state_name(s.kind));
-  if (s.kind == state_kind::trad_var1 || s.kind == state_kind::trad_var2) {
+  if (s.kind == state_kind::after_variable || s.kind == state_kind::after_variable_colon) {
     text += "(" + s.variable.name + "@" + render(s.variable.position) + ")";
   }
-  if (s.kind == state_kind::trad_get_procname) text += s.is_procedure ? "(procedure)" : "(function)";
+  if (s.kind == state_kind::reading_subprogram_name) text += s.is_procedure ? "(procedure)" : "(function)";
   return text + " " + render(s.data);
 }
 
-// Data with `open` innermost first, `main_seen`, an optional main variable and `acteurs` most recent first.
+// Data with `open` innermost first, `main_seen`, an optional main variable and `actors` most recent first.
 scan_data data(std::initializer_list<const char*> open, bool main_seen = true, const char* var = nullptr,
-               std::initializer_list<const char*> acteurs = {}) {
+               std::initializer_list<const char*> actors = {}) {
   scan_data d;
   const std::vector<std::string_view> blocks(open.begin(), open.end());
   for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) d.open_blocks.push_back(*it);
-  const std::vector<std::string_view> names(acteurs.begin(), acteurs.end());
-  for (auto it = names.rbegin(); it != names.rend(); ++it) d.acteurs.push_back(*it);
+  const std::vector<std::string_view> names(actors.begin(), actors.end());
+  for (auto it = names.rbegin(); it != names.rend(); ++it) d.actors.push_back(*it);
   d.main_seen = main_seen;
   if (var != nullptr) d.main_variable = variable_declaration{var, at(2, 3)};
   return d;
@@ -73,7 +73,7 @@ std::string apply(const scan_state& state, std::string_view lexeme, token_kind k
   scan_state s = state;
   const std::string before = render(state.data);
   try {
-    ftapp(s, lexeme, kind, p, false);
+    apply_token(s, lexeme, kind, p, false);
     return render(s);
   } catch (const Parse_error&) {
     return render(s.data) == before ? "Parse_error" : "Parse_error, data changed: " + render(s.data);
@@ -94,106 +94,105 @@ TEST(Checker, TransitionTable) {
   using enum token_kind;
   const source_position p = at(5, 7);
   const std::vector<transition_case> cases = {
-      // trad_base
-      {"ident at depth 1 starts a variable", trad_base(data({"mission1"})), "Total", Ident,
-       "trad_var1(Total@5:7) acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"ident at depth 0 stays", trad_base(data({})), "Total", Ident, "trad_base acteurs=[] open=[] main_seen=1 var=-"},
-      {"ident at depth 2 stays", trad_base(data({"p", "mission1"})), "Total", Ident,
-       "trad_base acteurs=[] open=[p mission1] main_seen=1 var=-"},
-      {"ident spelled like a keyword is no keyword", trad_base(data({})), "end", Ident,
-       "trad_base acteurs=[] open=[] main_seen=1 var=-"},
-      {"with in any case", trad_base(data({})), "WiTh", Keyword, "trad_getact acteurs=[] open=[] main_seen=1 var=-"},
-      {"end", trad_base(data({"mission1"})), "END", Keyword,
-       "trad_getend acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"declare pushes", trad_base(data({"mission1"})), "Declare", Keyword,
-       "trad_base acteurs=[] open=[declare mission1] main_seen=1 var=-"},
-      {"record pushes", trad_base(data({"mission1"}, true, "X")), "RECORD", Keyword,
-       "trad_base acteurs=[] open=[record mission1] main_seen=1 var=X@2:3"},
-      {"first procedure", trad_base(data({}, false)), "Procedure", Keyword,
-       "trad_get_procname(procedure) acteurs=[] open=[] main_seen=1 var=-"},
-      {"first function", trad_base(data({}, false)), "function", Keyword,
-       "trad_get_procname(function) acteurs=[] open=[] main_seen=1 var=-"},
-      {"procedure after the main one", trad_base(data({})), "procedure", Keyword, "Abort"},
-      {"procedure in the main one", trad_base(data({"mission1"})), "procedure", Keyword,
-       "trad_get_procname(procedure) acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"function after a main variable", trad_base(data({"mission1"}, true, "X")), "function", Keyword, "Abort"},
-      {"procedure at depth 2", trad_base(data({"declare", "mission1"})), "procedure", Keyword, "Abort"},
-      {"other keyword stays", trad_base(data({"mission1"})), "begin", Keyword,
-       "trad_base acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"keyword of a checked length stays", trad_base(data({"mission1"})), "ELSE", Keyword,
-       "trad_base acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"other kind stays", trad_base(data({"mission1"})), ";", Semicolon,
-       "trad_base acteurs=[] open=[mission1] main_seen=1 var=-"},
-      // trad_var1
-      {"colon after the name", trad_var1("X", at(3, 4), data({"mission1"})), ":", Colon,
-       "trad_var2(X@3:4) acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"assignment hands the = back", trad_var1("X", at(3, 4), data({"mission1"})), "=", Other,
-       "trad_base acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"a keyword is handed back, not lost", trad_var1("X", at(3, 4), data({"mission1"})), "end", Keyword,
-       "trad_getend acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"a comma hands back and the next name starts over", trad_var1("A", at(3, 4), data({"mission1"})), ",", Comma,
-       "trad_base acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"an ident is handed back", trad_var1("A", at(3, 4), data({"mission1"})), "B", Ident,
-       "trad_var1(B@5:7) acteurs=[] open=[mission1] main_seen=1 var=-"},
-      // trad_var2
-      {"type name sets the main variable", trad_var2("X", at(3, 4), data({"mission1"}, true, "Old")), "Integer", Ident,
-       "trad_base acteurs=[] open=[mission1] main_seen=1 var=X@3:4"},
-      {"constant is handed back", trad_var2("X", at(3, 4), data({"mission1"})), "constant", Keyword,
-       "trad_base acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"a handed back procedure takes the subprogram rule", trad_var2("X", at(3, 4), data({"mission1"})), "procedure",
-       Keyword, "trad_get_procname(procedure) acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"a handed back procedure may fault", trad_var2("X", at(3, 4), data({"mission1"}, true, "Old")), "procedure",
-       Keyword, "Abort"},
-      // trad_get_procname
-      {"first subprogram a function", trad_get_procname(false, data({})), "F", Ident, "Abort"},
-      {"first procedure's name, lower-cased", trad_get_procname(true, data({})), "Mission1", Ident,
-       "trad_getis acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"nested function's name", trad_get_procname(false, data({"mission1"})), "Carre_DE", Ident,
-       "trad_base acteurs=[] open=[carre_de mission1] main_seen=1 var=-"},
-      {"access to procedure", trad_get_procname(true, data({"mission1"})), ";", Semicolon, "Parse_error"},
-      {"operator function", trad_get_procname(false, data({"mission1"})), "\"+\"", String_literal, "Parse_error"},
-      {"keyword after procedure", trad_get_procname(true, data({})), "is", Keyword, "Parse_error"},
-      // trad_getis
-      {"parameters of the main procedure", trad_getis(data({"mission1"})), "(", Left_paren, "Abort"},
-      {"is is handed back", trad_getis(data({"mission1"})), "is", Keyword,
-       "trad_base acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"an ident is handed back", trad_getis(data({"main"})), "X", Ident,
-       "trad_var1(X@5:7) acteurs=[] open=[main] main_seen=1 var=-"},
-      // trad_getend
-      {"end record closes a record", trad_getend(data({"record", "mission1"})), "Record", Keyword,
-       "trad_base acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"end record closing a procedure", trad_getend(data({"mission1"})), "record", Keyword, "Parse_error"},
-      {"end record with nothing open", trad_getend(data({})), "record", Keyword, "Parse_error"},
-      {"end if", trad_getend(data({"mission1"})), "IF", Keyword,
-       "trad_base acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"end loop with nothing open", trad_getend(data({})), "loop", Keyword,
-       "trad_base acteurs=[] open=[] main_seen=1 var=-"},
-      {"end name, compared lower-cased", trad_getend(data({"mission1"})), "MISSION1", Ident,
-       "trad_base acteurs=[] open=[] main_seen=1 var=-"},
-      {"end of another name", trad_getend(data({"p", "mission1"})), "Mission1", Ident, "Parse_error"},
-      {"end name of a declare block", trad_getend(data({"declare", "mission1"})), "Bloc", Ident, "Parse_error"},
-      {"end name with nothing open", trad_getend(data({})), "Mission1", Ident, "Parse_error"},
-      {"end; of a declare block", trad_getend(data({"declare", "mission1"})), ";", Semicolon,
-       "trad_base acteurs=[] open=[mission1] main_seen=1 var=-"},
-      {"end; of a procedure", trad_getend(data({"mission1"})), ";", Semicolon, "Abort"},
-      {"end; with nothing open", trad_getend(data({})), ";", Semicolon, "Abort"},
-      {"end followed by other", trad_getend(data({"mission1"})), ")", Other, "Parse_error"},
-      {"end followed by a number", trad_getend(data({"mission1"})), "1", Number, "Parse_error"},
-      // trad_getact
-      {"name as written, in front", trad_getact(data({}, false, nullptr, {"Foo"})), "Ada.Text_IO", Ident,
-       "trad_getact acteurs=[Ada.Text_IO Foo] open=[] main_seen=0 var=-"},
-      {"duplicate kept", trad_getact(data({}, false, nullptr, {"Foo"})), "Foo", Ident,
-       "trad_getact acteurs=[Foo Foo] open=[] main_seen=0 var=-"},
-      {"comma stays", trad_getact(data({}, false, nullptr, {"Foo"})), ",", Comma,
-       "trad_getact acteurs=[Foo] open=[] main_seen=0 var=-"},
-      {"semicolon stays", trad_getact(data({}, false, nullptr, {"Foo"})), ";", Semicolon,
-       "trad_getact acteurs=[Foo] open=[] main_seen=0 var=-"},
-      {"use is handed back", trad_getact(data({}, false, nullptr, {"Foo"})), "use", Keyword,
-       "trad_base acteurs=[Foo] open=[] main_seen=0 var=-"},
-      {"with is handed back", trad_getact(data({}, false, nullptr, {"Foo"})), "with", Keyword,
-       "trad_getact acteurs=[Foo] open=[] main_seen=0 var=-"},
-      {"procedure is handed back", trad_getact(data({}, false, nullptr, {"Foo"})), "procedure", Keyword,
-       "trad_get_procname(procedure) acteurs=[Foo] open=[] main_seen=1 var=-"},
+      // resting
+      {"ident at depth 1 starts a variable", resting(data({"mission1"})), "Total", Ident,
+       "after_variable(Total@5:7) actors=[] open=[mission1] main_seen=1 var=-"},
+      {"ident at depth 0 stays", resting(data({})), "Total", Ident, "resting actors=[] open=[] main_seen=1 var=-"},
+      {"ident at depth 2 stays", resting(data({"p", "mission1"})), "Total", Ident,
+       "resting actors=[] open=[p mission1] main_seen=1 var=-"},
+      {"ident spelled like a keyword is no keyword", resting(data({})), "end", Ident,
+       "resting actors=[] open=[] main_seen=1 var=-"},
+      {"with in any case", resting(data({})), "WiTh", Keyword,
+       "reading_with_clause actors=[] open=[] main_seen=1 var=-"},
+      {"end", resting(data({"mission1"})), "END", Keyword, "after_end actors=[] open=[mission1] main_seen=1 var=-"},
+      {"declare pushes", resting(data({"mission1"})), "Declare", Keyword,
+       "resting actors=[] open=[declare mission1] main_seen=1 var=-"},
+      {"record pushes", resting(data({"mission1"}, true, "X")), "RECORD", Keyword,
+       "resting actors=[] open=[record mission1] main_seen=1 var=X@2:3"},
+      {"first procedure", resting(data({}, false)), "Procedure", Keyword,
+       "reading_subprogram_name(procedure) actors=[] open=[] main_seen=1 var=-"},
+      {"first function", resting(data({}, false)), "function", Keyword,
+       "reading_subprogram_name(function) actors=[] open=[] main_seen=1 var=-"},
+      {"procedure after the main one", resting(data({})), "procedure", Keyword, "Abort"},
+      {"procedure in the main one", resting(data({"mission1"})), "procedure", Keyword,
+       "reading_subprogram_name(procedure) actors=[] open=[mission1] main_seen=1 var=-"},
+      {"function after a main variable", resting(data({"mission1"}, true, "X")), "function", Keyword, "Abort"},
+      {"procedure at depth 2", resting(data({"declare", "mission1"})), "procedure", Keyword, "Abort"},
+      {"other keyword stays", resting(data({"mission1"})), "begin", Keyword,
+       "resting actors=[] open=[mission1] main_seen=1 var=-"},
+      {"keyword of a checked length stays", resting(data({"mission1"})), "ELSE", Keyword,
+       "resting actors=[] open=[mission1] main_seen=1 var=-"},
+      {"other kind stays", resting(data({"mission1"})), ";", Semicolon,
+       "resting actors=[] open=[mission1] main_seen=1 var=-"},
+      // after_variable
+      {"colon after the name", after_variable("X", at(3, 4), data({"mission1"})), ":", Colon,
+       "after_variable_colon(X@3:4) actors=[] open=[mission1] main_seen=1 var=-"},
+      {"assignment hands the = back", after_variable("X", at(3, 4), data({"mission1"})), "=", Other,
+       "resting actors=[] open=[mission1] main_seen=1 var=-"},
+      {"a keyword is handed back, not lost", after_variable("X", at(3, 4), data({"mission1"})), "end", Keyword,
+       "after_end actors=[] open=[mission1] main_seen=1 var=-"},
+      {"a comma hands back and the next name starts over", after_variable("A", at(3, 4), data({"mission1"})), ",",
+       Comma, "resting actors=[] open=[mission1] main_seen=1 var=-"},
+      {"an ident is handed back", after_variable("A", at(3, 4), data({"mission1"})), "B", Ident,
+       "after_variable(B@5:7) actors=[] open=[mission1] main_seen=1 var=-"},
+      // after_variable_colon
+      {"type name sets the main variable", after_variable_colon("X", at(3, 4), data({"mission1"}, true, "Old")),
+       "Integer", Ident, "resting actors=[] open=[mission1] main_seen=1 var=X@3:4"},
+      {"constant is handed back", after_variable_colon("X", at(3, 4), data({"mission1"})), "constant", Keyword,
+       "resting actors=[] open=[mission1] main_seen=1 var=-"},
+      {"a handed back procedure takes the subprogram rule", after_variable_colon("X", at(3, 4), data({"mission1"})),
+       "procedure", Keyword, "reading_subprogram_name(procedure) actors=[] open=[mission1] main_seen=1 var=-"},
+      {"a handed back procedure may fault", after_variable_colon("X", at(3, 4), data({"mission1"}, true, "Old")),
+       "procedure", Keyword, "Abort"},
+      // reading_subprogram_name
+      {"first subprogram a function", reading_subprogram_name(false, data({})), "F", Ident, "Abort"},
+      {"first procedure's name, lower-cased", reading_subprogram_name(true, data({})), "Mission1", Ident,
+       "after_main_name actors=[] open=[mission1] main_seen=1 var=-"},
+      {"nested function's name", reading_subprogram_name(false, data({"mission1"})), "Carre_DE", Ident,
+       "resting actors=[] open=[carre_de mission1] main_seen=1 var=-"},
+      {"access to procedure", reading_subprogram_name(true, data({"mission1"})), ";", Semicolon, "Parse_error"},
+      {"operator function", reading_subprogram_name(false, data({"mission1"})), "\"+\"", String_literal, "Parse_error"},
+      {"keyword after procedure", reading_subprogram_name(true, data({})), "is", Keyword, "Parse_error"},
+      // after_main_name
+      {"parameters of the main procedure", after_main_name(data({"mission1"})), "(", Left_paren, "Abort"},
+      {"is is handed back", after_main_name(data({"mission1"})), "is", Keyword,
+       "resting actors=[] open=[mission1] main_seen=1 var=-"},
+      {"an ident is handed back", after_main_name(data({"main"})), "X", Ident,
+       "after_variable(X@5:7) actors=[] open=[main] main_seen=1 var=-"},
+      // after_end
+      {"end record closes a record", after_end(data({"record", "mission1"})), "Record", Keyword,
+       "resting actors=[] open=[mission1] main_seen=1 var=-"},
+      {"end record closing a procedure", after_end(data({"mission1"})), "record", Keyword, "Parse_error"},
+      {"end record with nothing open", after_end(data({})), "record", Keyword, "Parse_error"},
+      {"end if", after_end(data({"mission1"})), "IF", Keyword, "resting actors=[] open=[mission1] main_seen=1 var=-"},
+      {"end loop with nothing open", after_end(data({})), "loop", Keyword,
+       "resting actors=[] open=[] main_seen=1 var=-"},
+      {"end name, compared lower-cased", after_end(data({"mission1"})), "MISSION1", Ident,
+       "resting actors=[] open=[] main_seen=1 var=-"},
+      {"end of another name", after_end(data({"p", "mission1"})), "Mission1", Ident, "Parse_error"},
+      {"end name of a declare block", after_end(data({"declare", "mission1"})), "Bloc", Ident, "Parse_error"},
+      {"end name with nothing open", after_end(data({})), "Mission1", Ident, "Parse_error"},
+      {"end; of a declare block", after_end(data({"declare", "mission1"})), ";", Semicolon,
+       "resting actors=[] open=[mission1] main_seen=1 var=-"},
+      {"end; of a procedure", after_end(data({"mission1"})), ";", Semicolon, "Abort"},
+      {"end; with nothing open", after_end(data({})), ";", Semicolon, "Abort"},
+      {"end followed by other", after_end(data({"mission1"})), ")", Other, "Parse_error"},
+      {"end followed by a number", after_end(data({"mission1"})), "1", Number, "Parse_error"},
+      // reading_with_clause
+      {"name as written, in front", reading_with_clause(data({}, false, nullptr, {"Foo"})), "Ada.Text_IO", Ident,
+       "reading_with_clause actors=[Ada.Text_IO Foo] open=[] main_seen=0 var=-"},
+      {"duplicate kept", reading_with_clause(data({}, false, nullptr, {"Foo"})), "Foo", Ident,
+       "reading_with_clause actors=[Foo Foo] open=[] main_seen=0 var=-"},
+      {"comma stays", reading_with_clause(data({}, false, nullptr, {"Foo"})), ",", Comma,
+       "reading_with_clause actors=[Foo] open=[] main_seen=0 var=-"},
+      {"semicolon stays", reading_with_clause(data({}, false, nullptr, {"Foo"})), ";", Semicolon,
+       "reading_with_clause actors=[Foo] open=[] main_seen=0 var=-"},
+      {"use is handed back", reading_with_clause(data({}, false, nullptr, {"Foo"})), "use", Keyword,
+       "resting actors=[Foo] open=[] main_seen=0 var=-"},
+      {"with is handed back", reading_with_clause(data({}, false, nullptr, {"Foo"})), "with", Keyword,
+       "reading_with_clause actors=[Foo] open=[] main_seen=0 var=-"},
+      {"procedure is handed back", reading_with_clause(data({}, false, nullptr, {"Foo"})), "procedure", Keyword,
+       "reading_subprogram_name(procedure) actors=[Foo] open=[] main_seen=1 var=-"},
   };
   for (const transition_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,38 +213,37 @@ TEST(Checker, MessagesWithChecksOn) {
   using enum token_kind;
   const source_position p = at(5, 7);
   const std::vector<message_case> cases = {
-      {"1: procedure after the main one", trad_base(data({})), "PROCEDURE", Keyword, 1,
+      {"1: procedure after the main one", resting(data({})), "PROCEDURE", Keyword, 1,
        "prog.adb:5:7: Cette procedure n'est pas bien placee. Voir la STRUCTURE d'un programme Ada, page 4 du "
        "manuel.\n"},
-      {"1: function after the main one", trad_base(data({})), "Function", Keyword, 1,
+      {"1: function after the main one", resting(data({})), "Function", Keyword, 1,
        "prog.adb:5:7: Cette function n'est pas bien placee. Voir la STRUCTURE d'un programme Ada, page 4 du "
        "manuel.\n"},
-      {"2: at the variable, not at the keyword", trad_base(data({"mission1"}, true, "Compteur")), "procedure", Keyword,
-       2,
+      {"2: at the variable, not at the keyword", resting(data({"mission1"}, true, "Compteur")), "procedure", Keyword, 2,
        "prog.adb:2:3: Les VARIABLES doivent etre definies dans un sous-programme ou juste avant le begin du "
        "programme principal.\n"},
-      {"3: inside a nested subprogram", trad_base(data({"trace_cercle", "mission1"})), "Procedure", Keyword, 3,
+      {"3: inside a nested subprogram", resting(data({"trace_cercle", "mission1"})), "Procedure", Keyword, 3,
        "prog.adb:5:7: Cette procedure se situe dans le sous-programme Trace_cercle. Un sous-programme ne doit pas "
        "se situer dans un autre sous-programme (en 1ere annee en tout cas).\n"},
-      {"3: inside a declare block", trad_base(data({"declare", "mission1"})), "function", Keyword, 3,
+      {"3: inside a declare block", resting(data({"declare", "mission1"})), "function", Keyword, 3,
        "prog.adb:5:7: Cette function se situe dans le sous-programme Declare. Un sous-programme ne doit pas se "
        "situer dans un autre sous-programme (en 1ere annee en tout cas).\n"},
-      {"4: first subprogram a function", trad_get_procname(false, data({})), "F", Ident, 4,
+      {"4: first subprogram a function", reading_subprogram_name(false, data({})), "F", Ident, 4,
        "prog.adb:5:7: Le programme doit commencer par 'procedure Mission1 is ...'. Voir la STRUCTURE d'un "
        "programme Ada, page 4 du manuel.\n"},
-      {"5: main procedure with parameters", trad_getis(data({"mission1"})), "(", Left_paren, 5,
+      {"5: main procedure with parameters", after_main_name(data({"mission1"})), "(", Left_paren, 5,
        "prog.adb:5:7: La premiere procedure du programme doit etre SANS ARGUMENT : 'procedure Mission1 is ...'. "
        "Voir la STRUCTURE d'un programme Ada, page 4 du manuel.\n"},
-      {"6: end; of a procedure", trad_getend(data({"mission1"})), ";", Semicolon, 6,
+      {"6: end; of a procedure", after_end(data({"mission1"})), ";", Semicolon, 6,
        "prog.adb:5:7: missing identifier.\n"},
-      {"6: end; with nothing open", trad_getend(data({})), ";", Semicolon, 6, "prog.adb:5:7: missing identifier.\n"},
+      {"6: end; with nothing open", after_end(data({})), ";", Semicolon, 6, "prog.adb:5:7: missing identifier.\n"},
   };
   for (const message_case& c : cases) {
     SCOPED_TRACE(c.name);
     scan_state s = c.state;
     const std::string before = render(s.data);
     try {
-      ftapp(s, c.lexeme, c.kind, p, true);
+      apply_token(s, c.lexeme, c.kind, p, true);
       ADD_FAILURE() << "no fault reported";
     } catch (const structural_fault& fault) {
       EXPECT_EQ(fault.message_number, c.number);
@@ -256,18 +254,18 @@ TEST(Checker, MessagesWithChecksOn) {
 }
 
 TEST(Checker, InitialStateIsTheRestingStateOfEmptyData) {
-  EXPECT_EQ(render(scan_state{}), "trad_base acteurs=[] open=[] main_seen=0 var=-");
+  EXPECT_EQ(render(scan_state{}), "resting actors=[] open=[] main_seen=0 var=-");
 }
 
 // ---------------------------------------------------------------------------------------------
 // A second checker written straight from the transition table, in the style of its description:
 // immutable records and states, each transition returning a new pair, a hand back a call of
-// trad_base's transition. It shares no code with the checker above but the lexer that feeds both.
+// resting's transition. It shares no code with the checker above but the lexer that feeds both.
 
 namespace reference {
 
 struct data {
-  std::vector<std::string> acteurs;      // most recent first
+  std::vector<std::string> actors;       // most recent first
   std::vector<std::string> open_blocks;  // innermost first
   bool main_seen = false;
   std::optional<source_position> main_variable;
@@ -321,7 +319,7 @@ data popped(data d) {
 
 const std::string k_see = "Voir la STRUCTURE d'un programme Ada, page 4 du manuel.";
 
-step check_end(const data& d, const std::string& name) {
+step close_named_block(const data& d, const std::string& name) {
   if (d.open_blocks.empty() || d.open_blocks.front() != name) throw silent_end{};
   return rest(popped(d));
 }
@@ -381,8 +379,8 @@ step transition(const state& s, std::string_view lexeme, token_kind k, const sou
       }
       return hand_back();
     case kind::getend:
-      if (k == token_kind::Keyword) return w == "record" ? check_end(d, "record") : rest(d);
-      if (k == token_kind::Ident) return check_end(d, w);
+      if (k == token_kind::Keyword) return w == "record" ? close_named_block(d, "record") : rest(d);
+      if (k == token_kind::Ident) return close_named_block(d, w);
       if (k == token_kind::Semicolon) {
         if (!d.open_blocks.empty() && d.open_blocks.front() == "declare") return rest(popped(d));
         message(6, p, "missing identifier.");
@@ -391,7 +389,7 @@ step transition(const state& s, std::string_view lexeme, token_kind k, const sou
     case kind::getact:
       if (k == token_kind::Ident) {
         data d2 = d;
-        d2.acteurs.insert(d2.acteurs.begin(), std::string(lexeme));
+        d2.actors.insert(d2.actors.begin(), std::string(lexeme));
         return go(kind::getact, d2);
       }
       if (k == token_kind::Comma || k == token_kind::Semicolon) return go(kind::getact, d);
@@ -458,8 +456,8 @@ std::string random_program(std::mt19937& rng, int count) {
 }
 
 std::string render(const reference::data& d) {
-  std::string text = "acteurs=[";
-  for (const std::string& s : d.acteurs) text += s + " ";
+  std::string text = "actors=[";
+  for (const std::string& s : d.actors) text += s + " ";
   text += "] open=[";
   for (const std::string& s : d.open_blocks) text += s + " ";
   text += std::string("] main_seen=") + (d.main_seen ? "1" : "0") + " var=";
@@ -467,8 +465,8 @@ std::string render(const reference::data& d) {
 }
 
 std::string render_scan(const scan_data& d) {
-  std::string text = "acteurs=[";
-  std::vector<std::string_view> names(d.acteurs.begin(), d.acteurs.end());
+  std::string text = "actors=[";
+  std::vector<std::string_view> names(d.actors.begin(), d.actors.end());
   for (auto it = names.rbegin(); it != names.rend(); ++it) text += std::string(*it) + " ";
   text += "] open=[";
   names.assign(d.open_blocks.begin(), d.open_blocks.end());
@@ -494,7 +492,7 @@ TEST(Checker, AgreesWithTheTransitionTableOnGeneratedPrograms) {
     lexbuf buf_on = make_lexbuf(string_source(text), 1 + rng() % 16);
     buf_on.current_position.file_name = k_file;
     try {
-      const scan_data last = last_state(buf_on, true);
+      const scan_data last = scan_tokens(buf_on, true);
       EXPECT_FALSE(on.reported.has_value()) << "the reference reports " << on.reported->line;
       EXPECT_EQ(render_scan(last), render(on.last));
     } catch (const structural_fault& fault) {
@@ -505,7 +503,7 @@ TEST(Checker, AgreesWithTheTransitionTableOnGeneratedPrograms) {
     }
     lexbuf buf_off = make_lexbuf(string_source(text));
     buf_off.current_position.file_name = k_file;
-    const scan_data last = last_state(buf_off, false);
+    const scan_data last = scan_tokens(buf_off, false);
     EXPECT_EQ(render_scan(last), render(off.last));
     if (!on.reported && on.ended_early) ++silent_ends;
   }

@@ -43,9 +43,9 @@ std::string join(const std::vector<std::string>& names) {
 
 // What one scan of prog.adb did.
 struct scan_outcome {
-  std::string out;      // standard output
-  std::string fault;    // the positioned message of the structural fault raised, if any
-  std::string acteurs;  // returned names joined with "|"
+  std::string out;     // standard output
+  std::string fault;   // the positioned message of the structural fault raised, if any
+  std::string actors;  // returned names joined with "|"
 };
 
 // Scans `source` as prog.adb, from the directory that holds it.
@@ -56,7 +56,7 @@ scan_outcome scan(const std::string& source, bool checks) {
   scan_outcome outcome;
   testing::internal::CaptureStdout();
   try {
-    outcome.acteurs = join(find_acteurs("prog.adb", checks));
+    outcome.actors = join(find_actors("prog.adb", checks));
   } catch (const structural_fault& fault) {
     outcome.fault = positioned_message(fault);
   }
@@ -74,8 +74,8 @@ std::string acteurs_line(const std::vector<std::string>& names) {
 struct program_case {
   const char* name;
   std::string source;
-  std::vector<std::string> acteurs;  // returned with checks off, and with checks on when no fault is reported
-  std::string fault;                 // the message with checks on, or empty when none is reported
+  std::vector<std::string> actors;  // returned with checks off, and with checks on when no fault is reported
+  std::string fault;                // the message with checks on, or empty when none is reported
 };
 
 const std::string k_typical = lines({
@@ -296,8 +296,8 @@ TEST(Parse, ProgramsWithChecksOff) {
       SCOPED_TRACE(std::string(c.name) + ", line ends " + line_end_name(line_end));
       const scan_outcome outcome = scan(with_line_ends(c.source, line_end), false);
       EXPECT_EQ(outcome.fault, "");
-      EXPECT_EQ(outcome.acteurs, join(c.acteurs));
-      EXPECT_EQ(outcome.out, acteurs_line(c.acteurs));
+      EXPECT_EQ(outcome.actors, join(c.actors));
+      EXPECT_EQ(outcome.out, acteurs_line(c.actors));
     }
   }
 }
@@ -309,8 +309,8 @@ TEST(Parse, ProgramsWithChecksOn) {
       const scan_outcome outcome = scan(with_line_ends(c.source, line_end), true);
       EXPECT_EQ(outcome.fault, c.fault);
       if (c.fault.empty()) {
-        EXPECT_EQ(outcome.acteurs, join(c.acteurs));
-        EXPECT_EQ(outcome.out, acteurs_line(c.acteurs));
+        EXPECT_EQ(outcome.actors, join(c.actors));
+        EXPECT_EQ(outcome.out, acteurs_line(c.actors));
       } else {
         // No actors line before the fault's message.
         EXPECT_EQ(outcome.out, "");
@@ -332,8 +332,8 @@ TEST(Parse, ChunkSizeDoesNotMatter) {
   for (const std::size_t chunk : {1, 2, 3, 7, 64}) {
     SCOPED_TRACE(chunk);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(join(find_acteurs(typical, false, chunk)), "P_Esiut|Ada|");
-    EXPECT_EQ(join(find_acteurs(silent, false, chunk)), "A|");
+    EXPECT_EQ(join(find_actors(typical, false, chunk)), "P_Esiut|Ada|");
+    EXPECT_EQ(join(find_actors(silent, false, chunk)), "A|");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "[orvik] acteurs utilises : P_Esiut Ada \n[orvik] acteurs utilises : A \n");
   }
@@ -344,7 +344,7 @@ TEST(Parse, FileThatCannotBeOpened) {
   const std::string missing = dir.path + "/missing.adb";
   testing::internal::CaptureStdout();
   try {
-    find_acteurs(missing, true);
+    find_actors(missing, true);
     ADD_FAILURE() << "no failure";
   } catch (const catalogue::failure& e) {
     EXPECT_EQ(std::string(e.what()), "Sys_error(\"" + missing + ": No such file or directory\")");
@@ -356,7 +356,7 @@ TEST(Parse, FileThatCannotBeOpened) {
 TEST(Parse, ReadErrorEndsTheScanSilently) {
   const temp_dir dir;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(join(find_acteurs(dir.path, true)), "");
+  EXPECT_EQ(join(find_actors(dir.path, true)), "");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
@@ -365,11 +365,11 @@ TEST(Parse, ReadErrorEndsTheScanSilently) {
 TEST(Parse, LastStateKeepsTheDataOfTheLastGoodToken) {
   const std::string text = "with A; end X; with B;";
   lexbuf parse_error = make_lexbuf(string_source(text));
-  EXPECT_EQ(join(last_state(parse_error, true).acteurs), "A|");
+  EXPECT_EQ(join(scan_tokens(parse_error, true).actors), "A|");
 
   const std::string faulty = "with A; procedure Mission1 (X : Integer) is with B;";
   lexbuf abort = make_lexbuf(string_source(faulty));
-  EXPECT_EQ(join(last_state(abort, false).acteurs), "A|");
+  EXPECT_EQ(join(scan_tokens(abort, false).actors), "A|");
 
   // A source that fails once it has given the first clause.
   bool given = false;
@@ -384,7 +384,7 @@ TEST(Parse, LastStateKeepsTheDataOfTheLastGoodToken) {
       },
       64);
   // "C" may still grow when the reader fails, so it never reaches the checker.
-  EXPECT_EQ(join(last_state(failing, true).acteurs), "A|B|");
+  EXPECT_EQ(join(scan_tokens(failing, true).actors), "A|B|");
 }
 
 // Deep nesting and long clause lists are scanned without exhausting the stack.
@@ -399,12 +399,12 @@ TEST(Parse, DeepNestingAndManyNames) {
   const std::string nested_file = dir.write("nested.adb", nested);
   const std::string names_file = dir.write("names.adb", names);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(join(find_acteurs(nested_file, true)), "Last|");
-  const name_list acteurs = find_acteurs(names_file, true);
+  EXPECT_EQ(join(find_actors(nested_file, true)), "Last|");
+  const name_list actors = find_actors(names_file, true);
   testing::internal::GetCapturedStdout();
-  ASSERT_EQ(acteurs.size(), 1'000'000u);
-  EXPECT_EQ(*acteurs.begin(), "N999999");
-  EXPECT_EQ(acteurs.back(), "N0");
+  ASSERT_EQ(actors.size(), 1'000'000u);
+  EXPECT_EQ(*actors.begin(), "N999999");
+  EXPECT_EQ(actors.back(), "N0");
 }
 
 }  // namespace

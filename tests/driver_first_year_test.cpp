@@ -30,7 +30,7 @@ TEST(CheckActeur, OnlyTheTwoKnownMisspellingsAreRefused) {
     SCOPED_TRACE(c.actor);
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    const bool accepted = driver::check_acteur(c.source, c.actor);
+    const bool accepted = driver::check_actor(c.source, c.actor);
     const std::string out = testing::internal::GetCapturedStdout();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(accepted, c.accepted);

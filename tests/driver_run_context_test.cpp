@@ -79,7 +79,7 @@ TEST(TrouveGroupe, MatchesWholeTextIgnoringAsciiCase) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("text \"" + c.text + "\"");
-    EXPECT_EQ(driver::trouve_groupe(c.text), c.expected);
+    EXPECT_EQ(driver::find_group(c.text), c.expected);
   }
 }
 
@@ -114,7 +114,7 @@ TEST(ReadGroupe, SecondLineOfTheGroupFile) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(driver::read_groupe(dir.write(".xdataz", c.content)), c.expected);
+    EXPECT_EQ(driver::read_group(dir.write(".xdataz", c.content)), c.expected);
   }
 }
 
@@ -132,7 +132,7 @@ TEST(ReadGroupe, UnreadableFilesGiveZinconnus) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(driver::read_groupe(c.path), "Zinconnus");
+    EXPECT_EQ(driver::read_group(c.path), "Zinconnus");
   }
 }
 
@@ -224,7 +224,7 @@ TEST(ComputeRunContext, TakesEachValueFromItsSource) {
   const struct {
     std::string label;
     std::optional<std::string> home, user;
-    std::string home_dir, group_file, groupe, login;
+    std::string home_dir, group_file, group, login;
   } cases[] = {
       {"HOME and USER set", dir.path + "/home", "bob#1", dir.path + "/home", dir.path + "/home/.xdataz", "D", "bob#1"},
       // without HOME the tilde is taken literally, relative to the current directory
@@ -244,7 +244,7 @@ TEST(ComputeRunContext, TakesEachValueFromItsSource) {
     const std::int64_t after = std::time(nullptr);
     EXPECT_EQ(context.home_dir, c.home_dir);
     EXPECT_EQ(context.group_file, c.group_file);
-    EXPECT_EQ(context.groupe, c.groupe);
+    EXPECT_EQ(context.group, c.group);
     EXPECT_EQ(context.uid, ::getuid());
     EXPECT_EQ(context.uid_text, uid_text);
     EXPECT_EQ(context.login, c.login);

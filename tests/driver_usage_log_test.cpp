@@ -22,7 +22,7 @@ using test_support::temp_dir;
 TEST(RunRecord, FiveFieldsEachFollowedByHash) {
   const struct {
     std::int64_t time_offset;
-    std::string date_stamp, groupe, login;
+    std::string date_stamp, group, login;
     long long uid;
     std::string expected;
   } cases[] = {
@@ -32,7 +32,7 @@ TEST(RunRecord, FiveFieldsEachFollowedByHash) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
-    EXPECT_EQ(driver::run_record(c.time_offset, c.date_stamp, c.groupe, c.login, c.uid), c.expected);
+    EXPECT_EQ(driver::run_record(c.time_offset, c.date_stamp, c.group, c.login, c.uid), c.expected);
   }
 }
 
@@ -145,12 +145,12 @@ TEST(Dlog, ShowsTheTextUnchangedAndLogsItAsOneEscapedLine) {
   std::vector<std::string> calls;
   const driver::log_writer capture = [&calls](std::string_view text) { calls.emplace_back(text); };
   testing::internal::CaptureStdout();
-  driver::dlog(capture, "abc");
-  driver::dlog(capture, "");
-  driver::dlog(capture,
-               "d\xc3\xa9"
-               "f");
-  driver::dlog(capture, "Erreur avec la commande cd td\n3");
+  driver::show_and_log(capture, "abc");
+  driver::show_and_log(capture, "");
+  driver::show_and_log(capture,
+                       "d\xc3\xa9"
+                       "f");
+  driver::show_and_log(capture, "Erreur avec la commande cd td\n3");
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "abc\n\nd\xc3\xa9"
             "f\nErreur avec la commande cd td\n3\n");
@@ -166,7 +166,7 @@ TEST(OpenLog, AppendsEachTextAfterWhatIsThere) {
   { std::ofstream(path) << "earlier build\n"; }
   const driver::log_writer log_write = driver::open_log(path);
   testing::internal::CaptureStdout();
-  driver::dlog(log_write, "abc");
+  driver::show_and_log(log_write, "abc");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "abc\n");
   log_write("def\n");
   log_write("");
@@ -207,8 +207,8 @@ TEST(OpenSyslogLog, EachLineOneRecordAtInfo) {
   const receiver daemon(target.socket_path);
   const driver::log_writer log_write = driver::open_syslog_log(target);
   testing::internal::CaptureStdout();
-  driver::dlog(log_write, "*** Erreur d'invocation de ORVIK.");
-  driver::dlog(log_write, "Erreur avec la commande cd td\n3");
+  driver::show_and_log(log_write, "*** Erreur d'invocation de ORVIK.");
+  driver::show_and_log(log_write, "Erreur avec la commande cd td\n3");
   (void)testing::internal::GetCapturedStdout();
   log_write(driver::build_entry("12#x#C#bob#7# compile /d/a.adb (3 bytes) ", {"ecran"}, 4));
   log_write("two\nlines\n");

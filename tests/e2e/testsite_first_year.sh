@@ -226,7 +226,7 @@ expect_status 4
 expect_log_entry "C#alice#$uid# compile $dir/mort.adb (-1 bytes)  ..   *ERREUR* 4"$'\n'
 end_case
 
-begin_case 'runs that stop before compiling: the dlog messages are logged, nothing else'
+begin_case 'runs that stop before compiling: the show_and_log messages are logged, nothing else'
 student_home
 printf 'with Tarvo_Text_IO;\nprocedure Faute is\nbegin\n   null;\nend Faute;\n' >"$case_dir/faute.adb"
 printf 'procedure Faute2 is\n   X : Integer;\n   procedure P is begin null; end P;\nbegin\n   null;\nend Faute2;\n' \
