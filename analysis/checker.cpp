@@ -20,7 +20,7 @@
 
 #include "analysis/keywords.h"
 #include "analysis/report.h"
-#include "catalogue/text.h"
+#include "base/ascii.h"
 
 namespace analysis {
 
@@ -118,7 +118,7 @@ void procname(scan_state& s, const std::string_view lexeme, const token_kind kin
     report_error(checks_enabled, 4, p,
                  "Le programme doit commencer par 'procedure Mission1 is ...'. " + std::string(k_see_structure));
   }
-  d.open_blocks.push_back(catalogue::ascii_lower(lexeme));
+  d.open_blocks.push_back(base::ascii_lower(lexeme));
   s.kind = first ? state_kind::after_main_name : state_kind::resting;
 }
 
@@ -136,7 +136,7 @@ void end(scan_state& s, const std::string_view lexeme, const token_kind kind, co
     case token_kind::Keyword:
       if (is_word(lexeme, "record")) close_named_block(d, "record");
       break;  // end if, end loop, end case: the word is consumed
-    case token_kind::Ident: close_named_block(d, catalogue::ascii_lower(lexeme)); break;
+    case token_kind::Ident: close_named_block(d, base::ascii_lower(lexeme)); break;
     case token_kind::Semicolon:
       // A bare "end;" may only close a declare block.
       if (d.open_blocks.empty() || d.open_blocks.back() != "declare") {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "analysis/word64.h"
+#include "base/ascii.h"
 
 namespace analysis {
 
@@ -166,7 +167,7 @@ std::string_view name_list::join_in_place(const std::string_view head, const std
 }
 
 void name_list::lower_case() {
-  for (char& c : std::span(data_, size_)) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+  for (char& c : std::span(data_, size_)) c = base::ascii_lower(c);
 }
 
 }  // namespace analysis

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "analysis/report.h"
-#include "catalogue/failure.h"
+#include "base/failure.h"
 
 namespace analysis {
 
@@ -49,7 +49,7 @@ scan_data scan_tokens(lexbuf& buf, const bool checks_enabled) {
 
 name_list find_actors(const std::string& file_name, const bool checks_enabled, const std::size_t chunk_size) {
   const int fd = ::open(file_name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw catalogue::failure(catalogue::sys_error_text(file_name, errno));
+  if (fd < 0) throw base::failure(base::sys_error_text(file_name, errno));
   name_list actors;
   {
     const file_closer closer{fd};

@@ -17,7 +17,7 @@ scan_data scan_tokens(lexbuf& buf, bool checks_enabled);
 
 // Scans the Ada source file `file_name` once, reading it in chunks of `chunk_size` bytes, writes
 // the actors line on standard output when there are actors, and returns the names met after
-// "with", cut at their first ".", most recent first. Throws catalogue::failure with
+// "with", cut at their first ".", most recent first. Throws base::failure with
 // Sys_error("<file_name>: <error text>") when the file cannot be opened, and the structural_fault
 // of the program when `checks_enabled` (before writing anything).
 name_list find_actors(const std::string& file_name, bool checks_enabled, std::size_t chunk_size = k_default_chunk_size);

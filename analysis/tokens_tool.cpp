@@ -10,7 +10,7 @@
 #include <string>
 
 #include "analysis/lexer.h"
-#include "catalogue/failure.h"
+#include "base/failure.h"
 
 int main(const int argc, char** const argv) {
   if (argc != 2) {
@@ -19,7 +19,7 @@ int main(const int argc, char** const argv) {
   }
   const int fd = ::open(argv[1], O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    std::fprintf(stderr, "orvik-tokens: %s\n", catalogue::sys_error_text(argv[1], errno).c_str());
+    std::fprintf(stderr, "orvik-tokens: %s\n", base::sys_error_text(argv[1], errno).c_str());
     return 1;
   }
   try {

@@ -189,7 +189,7 @@ std::optional<std::vector<std::string>> group_dirs(std::string_view group) {
 std::vector<std::string> actor_dirs(std::string_view name) { return dirs_of_group(look_up_actor(name).group); }
 
 std::optional<std::string> actor_link_options(std::string_view name) {
-  const std::size_t link = look_up_actor(ascii_lower(name)).link;
+  const std::size_t link = look_up_actor(base::ascii_lower(name)).link;
   if (link == k_link_count) return std::nullopt;
   return link_options_of(link);
 }

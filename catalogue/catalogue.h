@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "catalogue/rows.h"
-#include "catalogue/text.h"
 
 namespace catalogue {
 

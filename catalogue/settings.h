@@ -23,7 +23,4 @@ extern const std::string_view syslog_socket;
 // Whether a first-year build that a fault of the student's program ends logs the rule broken.
 extern const bool log_faults;
 
-// Prints the banner "This is orvik v<version>" and flushes.
-void init_settings();
-
 }  // namespace catalogue

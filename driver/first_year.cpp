@@ -18,10 +18,10 @@
 
 #include "analysis/parse.h"
 #include "analysis/report.h"
+#include "base/exit_status.h"
+#include "base/failure.h"
 #include "catalogue/catalogue.h"
-#include "catalogue/failure.h"
 #include "catalogue/settings.h"
-#include "driver/exit_status.h"
 #include "driver/incident.h"
 #include "driver/process.h"
 #include "driver/source_path.h"
@@ -130,7 +130,7 @@ int first_year_build(const run_context& context) {
     show_and_log(context.log_write, "*** ORVIK version " + std::string(catalogue::version));
     show_and_log(context.log_write, "*** Erreur d'invocation de ORVIK.");
     show_and_log(context.log_write, "*** La variable d'environnement ORVIK_SOURCE n'est pas definie.");
-    return k_exit_input_error;
+    return base::k_exit_input_error;
   }
   const char* verifs = std::getenv("ORVIK_VERIFS");
   const bool checks_enabled = verifs != nullptr && std::strcmp(verifs, "1") == 0;
@@ -138,12 +138,12 @@ int first_year_build(const run_context& context) {
   const source_parts source = split_source_path(source_path);
   if (::chdir(source.directory.c_str()) != 0) {
     show_and_log(context.log_write, "Erreur avec la commande cd " + source.directory);
-    return k_exit_input_error;
+    return base::k_exit_input_error;
   }
   if (!source.name.ends_with(".adb")) {
     show_and_log(context.log_write,
                  "*** Erreur : Le nom du fichier source '" + source.name + "' devrait se terminer par .adb");
-    return k_exit_input_error;
+    return base::k_exit_input_error;
   }
   const std::string executable = executable_name(source.name);
 
@@ -154,12 +154,12 @@ int first_year_build(const run_context& context) {
     const std::string line = analysis::positioned_message(fault);
     std::fwrite(line.data(), 1, line.size(), stderr);
     log_fault(context, record, source.name, fault.message_number, fault.line, fault.column);
-    return k_exit_input_error;
+    return base::k_exit_input_error;
   }
   const std::optional<compiler_settings> settings = settings_of(source.name, actors);
   if (!settings) {
     log_fault(context, record, source.name, k_misspelt_actor_rule, 1, 1);
-    return k_exit_input_error;
+    return base::k_exit_input_error;
   }
   const std::string& search_path = settings->search_path;
   ::setenv("ADA_INCLUDE_PATH", search_path.c_str(), 1);
@@ -169,14 +169,14 @@ int first_year_build(const run_context& context) {
   const std::optional<std::string> directory = current_directory();
   if (!directory) {
     std::fprintf(stderr, "orvik: cannot read the current directory: %s\n", std::strerror(errno));
-    return k_exit_internal_error;
+    return base::k_exit_internal_error;
   }
   const std::string entry_head = build_entry_head(record, *directory, source.name, source_size(source.name));
   print_line("[orvik] " + command);
   print_line("[orvik] ADA_INCLUDE_PATH = " + search_path);
 
   // From here on, a failure of orvik's own is an incident, never a build outcome.
-  int status = k_exit_command_not_run;
+  int status = base::k_exit_command_not_run;
   try {
     status = run_shell_command(command);
   } catch (const std::exception& e) {

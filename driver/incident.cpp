@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "catalogue/failure.h"
+#include "base/escape.h"
+#include "base/failure.h"
 #include "catalogue/settings.h"
-#include "driver/escape.h"
 #include "driver/shared_file.h"
 #include "driver/syslog_sink.h"
 
@@ -18,7 +18,7 @@ std::string incident_line(std::string_view failure, std::string_view message) {
   std::string text(message);
   text += "  :  ";
   text += failure;
-  std::string line = escape_incident_text(text);
+  std::string line = base::escape_incident_text(text);
   line += '\n';
   return line;
 }
@@ -45,8 +45,7 @@ void report_incident(std::string_view failure, std::string_view message) {
   if (!target) return;
   // A daemon that cannot take the incident is itself an incident, for the file alone.
   if (const int error = syslog_write(*target, k_syslog_err, line); error != 0)
-    incident_to_file(catalogue::sys_error_text(target->socket_path, error),
-                     syslog_failure_message(target->socket_path));
+    incident_to_file(base::sys_error_text(target->socket_path, error), syslog_failure_message(target->socket_path));
 }
 
 }  // namespace driver

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/exit_status.h"
+#include "base/exit_status.h"
 #include "driver/process.h"
 #include "driver/run_context.h"
 
@@ -15,7 +15,7 @@ int makefile_build() {
   try {
     return run_shell_command("make -f " + std::string(makefile_name));
   } catch (...) {
-    return k_exit_command_not_run;  // this mode reports nothing, not even an incident
+    return base::k_exit_command_not_run;  // this mode reports nothing, not even an incident
   }
 }
 

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalogue/failure.h"
-#include "driver/exit_status.h"
+#include "base/exit_status.h"
+#include "base/failure.h"
 
 extern char** environ;
 
@@ -86,10 +86,10 @@ int run_shell_command(const std::string& command) {
   sigaction(SIGQUIT, &old_quit, nullptr);
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
 
-  if (spawn_error != 0) throw catalogue::failure(cannot("cannot start /bin/sh", spawn_error));
-  if (wait_error != 0) throw catalogue::failure(cannot("cannot wait for /bin/sh", wait_error));
+  if (spawn_error != 0) throw base::failure(cannot("cannot start /bin/sh", spawn_error));
+  if (wait_error != 0) throw base::failure(cannot("cannot wait for /bin/sh", wait_error));
   if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return k_exit_command_signaled;
+  return base::k_exit_command_signaled;
 }
 
 int finish(int status) {

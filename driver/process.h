@@ -10,7 +10,7 @@ void prepare_process();
 
 // Runs `command` through /bin/sh as system(3) does, with orvik's standard streams and
 // SIGPIPE at its default, after flushing standard output. Returns the shell's exit code, 255 when the shell
-// ended by a signal; throws catalogue::failure when no process could be started.
+// ended by a signal; throws base::failure when no process could be started.
 int run_shell_command(const std::string& command);
 
 // Flushes both standard streams; the caller then returns `status` from main.

@@ -13,20 +13,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/ascii.h"
+
 namespace driver {
 namespace {
 
 constexpr std::array<std::string_view, 15> group_letters = {"Z", "A", "B", "C", "D", "E", "F", "G",
                                                             "H", "I", "J", "K", "M", "N", "S"};
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 // The second line of the file at `path` (without its line feed), or nothing.
 std::optional<std::string> second_line(const std::string& path) {
@@ -75,7 +68,7 @@ std::optional<std::string> second_line(const std::string& path) {
 
 std::optional<std::string> find_group(std::string_view text) {
   for (const std::string_view letter : group_letters)
-    if (same_ignoring_case(letter, text)) return std::string(letter);
+    if (base::same_ignoring_case(letter, text)) return std::string(letter);
   return std::nullopt;
 }
 

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "catalogue/failure.h"
+#include "base/failure.h"
 
 namespace driver {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 // O_NONBLOCK: a FIFO put at the path must never hold a run, whether or not a reader waits on it.
 constexpr int k_flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
-shared_file refused(const std::string& path, int err) { return {-1, catalogue::sys_error_text(path, err)}; }
+shared_file refused(const std::string& path, int err) { return {-1, base::sys_error_text(path, err)}; }
 
 }  // namespace
 

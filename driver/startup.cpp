@@ -20,11 +20,18 @@ bool makefile_present() {
   return ::lstat(std::string(makefile_name).c_str(), &st) == 0;
 }
 
+// The banner every run begins with: "This is orvik v" and the version.
+void print_banner() {
+  const std::string banner = "This is orvik v" + std::string(catalogue::version) + "\n";
+  std::fwrite(banner.data(), 1, banner.size(), stdout);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int run() {
   prepare_process();
-  catalogue::init_settings();
+  print_banner();
   const run_context context = compute_run_context();
   const std::string line = "\n[orvik] " + where() + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);

@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "analysis/word64.h"
+#include "base/escape.h"
 #include "catalogue/settings.h"
-#include "driver/escape.h"
 
 namespace driver {
 
@@ -37,7 +37,7 @@ std::string syslog_record(int facility, int priority, std::time_t when, long pid
   std::snprintf(header, sizeof header, "<%d>%s %2d %02d:%02d:%02d orvik[%ld]: ", facility * 8 + priority,
                 k_months[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, pid);
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  return header + escape_log_text(text);
+  return header + base::escape_log_text(text);
 }
 
 int syslog_send(const std::string& socket_path, std::string_view record, std::chrono::milliseconds bound) {

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "catalogue/failure.h"
+#include "base/escape.h"
+#include "base/failure.h"
 #include "catalogue/settings.h"
-#include "driver/escape.h"
 #include "driver/incident.h"
 #include "driver/shared_file.h"
 
@@ -25,7 +25,7 @@ void append(int fd, const std::string& path, std::string_view text) {
     written = ::write(fd, text.data(), text.size());
   } while (written < 0 && errno == EINTR);
   if (written < 0) {
-    report_incident(catalogue::sys_error_text(path, errno), write_failed(path));
+    report_incident(base::sys_error_text(path, errno), write_failed(path));
   } else if (static_cast<std::size_t>(written) != text.size()) {
     report_incident("Sys_error(\"" + path + ": short write, " + std::to_string(written) + " of " +
                         std::to_string(text.size()) + " bytes\")",
@@ -59,8 +59,7 @@ log_writer open_syslog_log(const syslog_target& target) {
       text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
       // The daemon is the one that failed: telling it about it would only fail again.
       if (const int error = syslog_write(target, k_syslog_info, line); error != 0)
-        incident_to_file(catalogue::sys_error_text(target.socket_path, error),
-                         syslog_failure_message(target.socket_path));
+        incident_to_file(base::sys_error_text(target.socket_path, error), syslog_failure_message(target.socket_path));
     }
   };
 }
@@ -69,7 +68,7 @@ std::size_t log_text_limit() { return site_syslog_target() ? k_syslog_max_text :
 
 std::string log_line(std::string_view text) {
   // A login or a directory holding a line end must not split the line or forge another one.
-  std::string line = escape_log_text(text);
+  std::string line = base::escape_log_text(text);
   line += '\n';
   return line;
 }
@@ -144,12 +143,12 @@ std::string build_entry(std::string_view head, const analysis::name_list& actors
   // are identifiers: a million of them are copied only if one holds a control byte.
   const std::string tail = entry_tail(status);
   std::string line;
-  if (!log_text_needs_escape(actors.text())) {
-    line = syslog_build_entry(escape_log_text(head), actors, tail, max_text);
+  if (!base::log_text_needs_escape(actors.text())) {
+    line = syslog_build_entry(base::escape_log_text(head), actors, tail, max_text);
   } else {
     analysis::name_list escaped_actors;
-    for (const std::string_view actor : actors) escaped_actors.push_back(escape_log_text(actor));
-    line = syslog_build_entry(escape_log_text(head), escaped_actors, tail, max_text);
+    for (const std::string_view actor : actors) escaped_actors.push_back(base::escape_log_text(actor));
+    line = syslog_build_entry(base::escape_log_text(head), escaped_actors, tail, max_text);
   }
   line += '\n';
   return line;
@@ -158,8 +157,8 @@ std::string build_entry(std::string_view head, const analysis::name_list& actors
 void log_build_entry(const log_writer& log_write, std::string_view head, analysis::name_list actors, int status,
                      std::size_t max_text) {
   // The common case, made in the actors' own buffer: no cut, no actor to escape.
-  if (max_text == std::string::npos && !log_text_needs_escape(actors.text())) {
-    log_write(actors.join_in_place(escape_log_text(head), ", ", entry_tail(status) + "\n"));
+  if (max_text == std::string::npos && !base::log_text_needs_escape(actors.text())) {
+    log_write(actors.join_in_place(base::escape_log_text(head), ", ", entry_tail(status) + "\n"));
     return;
   }
   log_write(build_entry(head, actors, status, max_text));

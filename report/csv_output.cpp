@@ -9,6 +9,7 @@
 #include <tuple>
 #include <utility>
 
+#include "base/whole_file.h"
 #include "report/figures.h"
 
 namespace report {
@@ -60,18 +61,6 @@ void append_counts_row(std::string& out, std::string_view name, const outcome_co
 }
 
 std::string failure(const std::string& path) { return path + ": " + std::strerror(errno); }
-
-std::string write_file(const std::string& path, const std::string& content) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return failure(path);
-  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  const int saved = errno;
-  if (std::fclose(file) != 0 || !written) {
-    if (!written) errno = saved;
-    return failure(path);
-  }
-  return "";
-}
 
 std::string header(std::string_view first) {
   return std::string(first) + ",builds,successes,failures,unknown,success_rate";
@@ -188,7 +177,7 @@ std::string write_tally_csvs(const tally& t, const std::string& dir) {
                        {s.last_day < 0 ? "" : day_text(s.last_day), true},
                        {std::to_string(s.faults), true}});
   }
-  std::string error = write_file(dir + "/students.csv", out);
+  std::string error = base::write_whole_file(dir + "/students.csv", out);
   if (!error.empty()) return error;
 
   // Exercises: the faults by rule, then the time-to-fix.
@@ -215,7 +204,7 @@ std::string write_tally_csvs(const tally& t, const std::string& dir) {
                        {seconds(e.p90_fix), true},
                        {std::to_string(e.open), true}});
   }
-  error = write_file(dir + "/exercises.csv", out);
+  error = base::write_whole_file(dir + "/exercises.csv", out);
   if (!error.empty()) return error;
 
   out = header("group") + ",students\r\n";
@@ -223,7 +212,7 @@ std::string write_tally_csvs(const tally& t, const std::string& dir) {
     const group_stats& g = t.groups[i];
     append_counts_row(out, g.name, g.counts, {{std::to_string(g.students), true}});
   }
-  error = write_file(dir + "/groups.csv", out);
+  error = base::write_whole_file(dir + "/groups.csv", out);
   if (!error.empty()) return error;
 
   out = header("host") + "\r\n";
@@ -231,7 +220,7 @@ std::string write_tally_csvs(const tally& t, const std::string& dir) {
     const host_stats& h = t.hosts[i];
     append_counts_row(out, h.name, h.counts, {});
   }
-  error = write_file(dir + "/hosts.csv", out);
+  error = base::write_whole_file(dir + "/hosts.csv", out);
   if (!error.empty()) return error;
 
   out = "kind,count\r\n";
@@ -240,7 +229,7 @@ std::string write_tally_csvs(const tally& t, const std::string& dir) {
         out, {{skip_label(static_cast<skip_kind>(k))}, {std::to_string(t.skipped[static_cast<std::size_t>(k)]), true}});
   }
   append_row(out, {{"left out by --since, --until or --group"}, {std::to_string(t.left_out), true}});
-  return write_file(dir + "/skipped.csv", out);
+  return base::write_whole_file(dir + "/skipped.csv", out);
 }
 
 }  // namespace report

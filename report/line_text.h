@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/ascii.h"
+
 // The byte-level searches that reading a log line is made of, shared by the record and the
 // pieces it opens (line_parse.cpp, line_pieces.cpp).
 
@@ -27,7 +29,7 @@ inline std::size_t find_by(std::string_view s, std::string_view text, std::size_
   return std::string_view::npos;
 }
 
-inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using base::is_digit;
 
 inline bool starts_with_at(std::string_view s, std::size_t at, std::string_view prefix) {
   return at + prefix.size() <= s.size() && s[at] == prefix[0] &&

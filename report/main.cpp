@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "driver/exit_status.h"
+#include "base/exit_status.h"
 #include "report/run.h"
 
 int main(int argc, char** argv) {
@@ -14,5 +14,5 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::fputs("orvik-report: internal error\n", stderr);
   }
-  return driver::k_exit_internal_error;
+  return base::k_exit_internal_error;
 }

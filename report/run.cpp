@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
+#include "base/exit_status.h"
+#include "base/whole_file.h"
 #include "catalogue/settings.h"
-#include "driver/exit_status.h"
 #include "report/csv_output.h"
 #include "report/html_page.h"
 #include "report/log_reader.h"
@@ -18,21 +20,10 @@
 namespace report {
 namespace {
 
-constexpr int k_exit_ok = 0;
-
 int fail(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "orvik-report: %s\n", message.c_str());
-  return driver::k_exit_internal_error;
-}
-
-bool same_group(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
+  return base::k_exit_internal_error;
 }
 
 bool kept(const options& o, const log_entry& e) {
@@ -42,17 +33,9 @@ bool kept(const options& o, const log_entry& e) {
   }
   if (o.groups.empty()) return true;
   for (const std::string& g : o.groups) {
-    if (same_group(g, e.group)) return true;
+    if (base::same_ignoring_case(g, e.group)) return true;
   }
   return false;
-}
-
-std::string write_page(const std::string& path, const std::string& page) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return path + ": " + std::strerror(errno);
-  const bool written = std::fwrite(page.data(), 1, page.size(), file) == page.size();
-  if (std::fclose(file) != 0 || !written) return path + ": " + std::strerror(errno);
-  return "";
 }
 
 }  // namespace
@@ -63,11 +46,11 @@ int run(int argc, char** argv) {
   if (!wrong.empty()) return fail(wrong + " (orvik-report --help lists the options)");
   if (o.help) {
     std::fputs(usage_text().c_str(), stdout);
-    return k_exit_ok;
+    return base::k_exit_ok;
   }
   if (o.version) {
     std::printf("orvik-report %.*s\n", static_cast<int>(catalogue::version.size()), catalogue::version.data());
-    return k_exit_ok;
+    return base::k_exit_ok;
   }
   if (o.logs.empty()) o.logs.emplace_back(catalogue::log_path);
 
@@ -113,12 +96,12 @@ int run(int argc, char** argv) {
     if (!error.empty()) return fail(error);
   }
   if (!o.html_file.empty()) {
-    const std::string error = write_page(o.html_file, render_html(t, sources));
+    const std::string error = base::write_whole_file(o.html_file, render_html(t, sources));
     if (!error.empty()) return fail(error);
   }
   const std::string summary = render_summary(t);
   std::fwrite(summary.data(), 1, summary.size(), stdout);
-  return std::fflush(stdout) == 0 ? k_exit_ok : fail("standard output: " + std::string(std::strerror(errno)));
+  return std::fflush(stdout) == 0 ? base::k_exit_ok : fail("standard output: " + std::string(std::strerror(errno)));
 }
 
 }  // namespace report

@@ -2,26 +2,14 @@
 
 #include <cstdio>
 
+#include "base/escape.h"
 #include "report/figures.h"
 
 namespace report {
 namespace {
 
 // A terminal must not receive the log's control bytes: they could move the cursor or retitle it.
-std::string shown(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\%03u", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string shown(std::string_view text) { return base::escape_log_text(text); }
 
 std::string row(const char* format, auto... values) {
   char text[512];

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/escape.h"
+
 // Charts are plain SVG drawn at a fixed size and scaled by the page: no script, no external
 // resource, readable when printed (every bar has its value in a tooltip or beside it, and the
 // series also differ in lightness, not only in hue).
@@ -80,14 +82,10 @@ void append_html(std::string& out, std::string_view text) {
       case '"': out += "&quot;"; break;
       case '\'': out += "&#39;"; break;
       default:
-        if (byte < 0x20 || byte == 0x7f) {
-          out += '\\';
-          out += static_cast<char>('0' + byte / 100);
-          out += static_cast<char>('0' + byte / 10 % 10);
-          out += static_cast<char>('0' + byte % 10);
-        } else {
+        if (base::is_control_byte(byte))
+          base::append_escape(out, byte);
+        else
           out += c;
-        }
     }
   }
 }

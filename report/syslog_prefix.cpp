@@ -5,6 +5,8 @@
 // in its high-precision format, as RFC 3339 with a fraction and the zone ("+01:00", "Z");
 // journalctl pads the day with a zero and may add a fraction or write the zone without a colon.
 
+#include "base/ascii.h"
+
 namespace report {
 namespace {
 
@@ -13,7 +15,7 @@ constexpr std::string_view k_months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr std::string_view k_orvik = "orvik";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using base::is_digit;
 
 bool digits_at(std::string_view s, std::size_t at, std::size_t count) {
   if (at + count > s.size()) return false;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "analysis/report.h"
-#include "catalogue/failure.h"
+#include "base/failure.h"
 #include "test_files.h"
 
 namespace analysis {
@@ -346,7 +346,7 @@ TEST(Parse, FileThatCannotBeOpened) {
   try {
     find_actors(missing, true);
     ADD_FAILURE() << "no failure";
-  } catch (const catalogue::failure& e) {
+  } catch (const base::failure& e) {
     EXPECT_EQ(std::string(e.what()), "Sys_error(\"" + missing + ": No such file or directory\")");
   }
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");

@@ -146,7 +146,7 @@ TEST(AsciiLower, FoldsOnlyAToZ) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("text \"" + c.text + "\"");
-    EXPECT_EQ(catalogue::ascii_lower(c.text), c.expected);
+    EXPECT_EQ(base::ascii_lower(c.text), c.expected);
   }
 }
 

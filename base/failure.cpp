@@ -1,8 +1,8 @@
-#include "catalogue/failure.h"
+#include "base/failure.h"
 
 #include <cstring>
 
-namespace catalogue {
+namespace base {
 
 std::string sys_error_text(std::string_view file, int err) {
   std::string text = "Sys_error(\"";
@@ -13,4 +13,4 @@ std::string sys_error_text(std::string_view file, int err) {
   return text;
 }
 
-}  // namespace catalogue
+}  // namespace base

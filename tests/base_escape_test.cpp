@@ -1,4 +1,4 @@
-#include "driver/escape.h"
+#include "base/escape.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@ TEST(Escape, IncidentTextAndLogTextByteByByte) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(driver::escape_incident_text(c.text), c.incident);
-    EXPECT_EQ(driver::escape_log_text(c.text), c.log);
+    EXPECT_EQ(base::escape_incident_text(c.text), c.incident);
+    EXPECT_EQ(base::escape_log_text(c.text), c.log);
   }
 }
 
@@ -40,8 +40,8 @@ TEST(Escape, EveryByteValue) {
     const std::string byte(1, static_cast<char>(b));
     const bool control = b < 0x20 || b == 0x7f;
     const bool printable = b >= 0x20 && b <= 0x7e;
-    const std::string incident = driver::escape_incident_text(byte);
-    const std::string log = driver::escape_log_text(byte);
+    const std::string incident = base::escape_incident_text(byte);
+    const std::string log = base::escape_log_text(byte);
     EXPECT_EQ(incident == byte, printable);
     EXPECT_EQ(log == byte, !control);
     // Whatever is escaped holds no byte that could end or split a line.

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace catalogue {
+namespace base {
 
 // One-line description of system error `err` on file `file`: Sys_error("<file>: <error text>").
 std::string sys_error_text(std::string_view file, int err);
@@ -14,4 +14,4 @@ struct failure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace catalogue
+}  // namespace base
