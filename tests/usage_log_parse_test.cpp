@@ -1,4 +1,4 @@
-#include "report/line_parse.h"
+#include "usage_log/parse.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 namespace {
 
-using report::line_items;
-using report::parse_line;
+using usage_log::line_items;
+using usage_log::parse_line;
 
 // One line for all that a parse found: each entry's fields separated by '|' (status "?" when the
 // outcome is unknown; for a fault line, its rule and position instead of actors and status; then
@@ -15,13 +15,13 @@ using report::parse_line;
 // unrecognised pieces and other programs' lines.
 std::string render(const line_items& items) {
   std::string out;
-  for (const report::log_entry& e : items.entries) {
+  for (const usage_log::log_entry& e : items.entries) {
     for (const std::string_view f :
          {e.time_offset, e.date_stamp, e.group, e.login, e.uid, e.directory, e.source, e.size}) {
       out += f;
       out += '|';
     }
-    if (e.kind == report::entry_kind::fault) {
+    if (e.kind == usage_log::entry_kind::fault) {
       out += "rule " + std::to_string(e.rule) + " at " + std::string(e.fault_line) + ":" + std::string(e.fault_column);
     } else {
       out += std::string(e.actors) + "|";
@@ -193,7 +193,7 @@ TEST(ParseLine, FaultLines) {
     parse_line(c.line, items);
     EXPECT_EQ(render(items), c.expected);
   }
-  for (int rule = 1; rule <= report::k_rules; ++rule) {
+  for (int rule = 1; rule <= usage_log::k_rules; ++rule) {
     SCOPED_TRACE(rule);
     const std::string line = "1##C#a#5# regle " + std::to_string(rule) + " /h/a.adb (1 bytes) 9:1";
     parse_line(line, items);
@@ -230,7 +230,7 @@ TEST(StampDay, DayOfAStampOrMinusOne) {
   } cases[] = {{"2024-03-07--09:05:00", 20240307}, {"", -1}, {"2024-03-07", -1}, {"2024-03-07--09:05", -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stamp);
-    EXPECT_EQ(report::stamp_day(c.stamp), c.day);
+    EXPECT_EQ(usage_log::stamp_day(c.stamp), c.day);
   }
 }
 
