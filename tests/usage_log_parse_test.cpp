@@ -4,36 +4,13 @@
 
 #include <string>
 
+#include "line_items_render.h"
+
 namespace {
 
+using test_support::render;
 using usage_log::line_items;
 using usage_log::parse_line;
-
-// One line for all that a parse found: each entry's fields separated by '|' (status "?" when the
-// outcome is unknown; for a fault line, its rule and position instead of actors and status; then
-// " @host" when a syslog line named one), then the counts of refusals, orphan outcomes,
-// unrecognised pieces and other programs' lines.
-std::string render(const line_items& items) {
-  std::string out;
-  for (const usage_log::log_entry& e : items.entries) {
-    for (const std::string_view f :
-         {e.time_offset, e.date_stamp, e.group, e.login, e.uid, e.directory, e.source, e.size}) {
-      out += f;
-      out += '|';
-    }
-    if (e.kind == usage_log::entry_kind::fault) {
-      out += "rule " + std::to_string(e.rule) + " at " + std::string(e.fault_line) + ":" + std::string(e.fault_column);
-    } else {
-      out += std::string(e.actors) + "|";
-      out += e.has_outcome ? std::string(e.status) + (e.ok ? " ok" : " failed") : "?";
-    }
-    if (!e.host.empty()) out += " @" + std::string(e.host);
-    out += "; ";
-  }
-  out += "R" + std::to_string(items.skipped[0]) + " O" + std::to_string(items.skipped[1]) + " U" +
-         std::to_string(items.skipped[2]) + " P" + std::to_string(items.skipped[3]);
-  return out;
-}
 
 const std::string k_alice =
     "513950800#2024-03-07--09:05:00#C#alice#1000# compile /home/alice/td3/mission1.adb (512 bytes) ecran, tarvo .. ";

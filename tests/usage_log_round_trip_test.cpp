@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "base/escape.h"
+#include "line_items_render.h"
 #include "test_files.h"
 #include "usage_log/format.h"
 #include "usage_log/parse.h"
@@ -18,6 +18,7 @@
 
 namespace {
 
+using test_support::render;
 using test_support::utc_zone;
 using usage_log::refusal;
 
@@ -86,14 +87,14 @@ std::string actors_as_written(const written& w) {
   return text.substr(head.size(), text.size() - head.size() - tail.size());
 }
 
-// One line for all that a parse should find of `w`: each field escaped as written, '|' between.
-std::string expected_fields(const written& w) {
-  if (w.what == kind::refusal_text) return "refusals 1";
+// What `render` should make of the parse of `w`: its one entry's fields, each escaped as written,
+// or the one refusal.
+std::string expected_render(const written& w) {
+  if (w.what == kind::refusal_text) return "R1 O0 U0 P0";
   const auto escaped = [](std::string_view field) { return base::escape_log_text(field); };
-  std::string out = std::to_string(w.offset) + "|" + escaped(w.stamp) + "|" +
-                    std::to_string(usage_log::stamp_day(w.stamp)) + "|" + escaped(w.group) + "|" + escaped(w.login) +
-                    "|" + std::to_string(w.uid) + "|" + escaped(w.directory) + "|" + escaped(w.source) + "|" +
-                    std::to_string(w.size) + "|";
+  std::string out = std::to_string(w.offset) + "|" + escaped(w.stamp) + "|" + escaped(w.group) + "|" +
+                    escaped(w.login) + "|" + std::to_string(w.uid) + "|" + escaped(w.directory) + "|" +
+                    escaped(w.source) + "|" + std::to_string(w.size) + "|";
   if (w.what == kind::fault) {
     out += "rule " + std::to_string(w.rule) + " at " + std::to_string(w.row) + ":" + std::to_string(w.column);
   } else {
@@ -101,35 +102,7 @@ std::string expected_fields(const written& w) {
     out += w.what == kind::first_half ? "?" : std::to_string(w.status) + (w.status == 0 ? " ok" : " failed");
   }
   if (w.via != carrier::file) out += " @" + std::string(k_host);
-  return out;
-}
-
-// The same for what parse_line found: the one entry's fields, or the count of refusals when the
-// line holds only that; anything else found is shown after.
-std::string found_fields(const usage_log::line_items& items) {
-  std::string out;
-  for (const usage_log::log_entry& e : items.entries) {
-    if (!out.empty()) out += "; ";
-    out += std::string(e.time_offset) + "|" + std::string(e.date_stamp) + "|" + std::to_string(e.day) + "|";
-    for (const std::string_view f : {e.group, e.login, e.uid, e.directory, e.source, e.size}) {
-      out += f;
-      out += '|';
-    }
-    if (e.kind == usage_log::entry_kind::fault) {
-      out += "rule " + std::to_string(e.rule) + " at " + std::string(e.fault_line) + ":" + std::string(e.fault_column);
-    } else {
-      out += std::string(e.actors) + "|";
-      out += e.has_outcome ? std::string(e.status) + (e.ok ? " ok" : " failed") : "?";
-    }
-    if (!e.host.empty()) out += " @" + std::string(e.host);
-  }
-  const auto refusals = items.skipped[static_cast<std::size_t>(usage_log::skip_kind::refusal)];
-  if (items.entries.empty() && refusals > 0) out += "refusals " + std::to_string(refusals);
-  for (std::size_t k = 0; k < items.skipped.size(); ++k) {
-    if (k == static_cast<std::size_t>(usage_log::skip_kind::refusal) && items.entries.empty()) continue;
-    if (items.skipped[k] != 0) out += " +" + std::string(usage_log::skip_label(static_cast<usage_log::skip_kind>(k)));
-  }
-  return out;
+  return out + "; R0 O0 U0 P0";
 }
 
 // `count` names of five letters, about six bytes each in the list.
@@ -212,9 +185,13 @@ TEST(RoundTrip, EveryKindOfLineReadsBackAsWritten) {
     const std::string line = line_of(w);
     usage_log::parse_line(line, items);
     if (w.round_trips) {
-      EXPECT_EQ(found_fields(items), expected_fields(w)) << line;
+      EXPECT_EQ(render(items), expected_render(w)) << line;
+      // The stamp's day, which the report counts by, is read from the stamp as written.
+      if (!items.entries.empty()) {
+        EXPECT_EQ(items.entries[0].day, usage_log::stamp_day(base::escape_log_text(w.stamp)));
+      }
     } else {
-      EXPECT_NE(found_fields(items), expected_fields(w)) << "now read back whole: " << line;
+      EXPECT_NE(render(items), expected_render(w)) << "now read back whole: " << line;
     }
   }
 }

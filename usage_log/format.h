@@ -24,6 +24,9 @@
 //   record " regle " rule " " directory "/" source " (" size " bytes) " line ":" column
 //   rule: one digit, 1 to `k_rules`
 // Refusal text, a run that refuses to build: one of `k_refusals`, then its detail.
+// A new kind (a compiler-error line, say) takes its own word after the run record, as " compile "
+// and " regle " do, and gets its writer in write.h and its entry_kind in parse.h; a reader that
+// does not know the word counts the line as unrecognised.
 // Syslog record (syslog_frame.h): the same text after "<PRI>Mmm dd hh:mm:ss orvik[PID]: ", at
 // most `k_syslog_max_text` bytes of it; a longer build entry has its actors cut after a whole name
 // and followed by " ...".
