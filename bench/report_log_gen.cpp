@@ -11,6 +11,8 @@
 #include <ctime>
 #include <string>
 
+#include "usage_log/format.h"
+
 namespace {
 
 unsigned long long state = 88172645463325252ULL;
@@ -29,7 +31,7 @@ constexpr const char* k_exercises[] = {"mission", "tp", "td", "exam", "projet", 
 // The run record of `student` at `offset`.
 std::string record(long long offset, unsigned student) {
   char stamp[32] = "";
-  const std::time_t t = static_cast<std::time_t>(offset + 1195851500 + 3600);
+  const std::time_t t = static_cast<std::time_t>(offset + usage_log::k_offset_epoch + 3600);
   std::tm tm{};
   if (gmtime_r(&t, &tm) != nullptr) std::strftime(stamp, sizeof stamp, "%Y-%m-%d--%H:%M:%S", &tm);
   char line[256];

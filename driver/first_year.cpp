@@ -23,9 +23,11 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
 #include "driver/incident.h"
+#include "driver/log_writer.h"
 #include "driver/process.h"
 #include "driver/source_path.h"
-#include "driver/usage_log.h"
+#include "usage_log/format.h"
+#include "usage_log/write.h"
 
 namespace driver {
 namespace {
@@ -90,9 +92,6 @@ long long source_size(const std::string& source_name) {
   return static_cast<long long>(st.st_size);
 }
 
-// The rule that a misspelt name of the base library breaks, after the checker's six.
-constexpr int k_misspelt_actor_rule = 7;
-
 // With fault logging on, one line in the usage log: the build of `source_name`, in the current
 // directory, ends on rule `rule` broken at `line`:`column`. Escaped as a build entry is, one write.
 void log_fault(const run_context& context, const std::string& record, const std::string& source_name, const int rule,
@@ -101,8 +100,8 @@ void log_fault(const run_context& context, const std::string& record, const std:
   // The line names the source by its absolute path; without one there is nothing to name it by.
   const std::optional<std::string> directory = current_directory();
   if (!directory) return;
-  context.log_write(
-      log_line(fault_entry(record, rule, *directory, source_name, source_size(source_name), line, column)));
+  context.log_write(usage_log::log_line(
+      usage_log::fault_entry(record, rule, *directory, source_name, source_size(source_name), line, column)));
 }
 
 // File names are quoted, so any name reaches gnatmake unchanged and none is run by the shell.
@@ -124,12 +123,12 @@ bool check_actor(std::string_view source_name, std::string_view actor) {
 
 int first_year_build(const run_context& context) {
   const std::string record =
-      run_record(context.time_offset, context.date_stamp, context.group, context.login, context.uid);
+      usage_log::run_record(context.time_offset, context.date_stamp, context.group, context.login, context.uid);
   const char* source_path = std::getenv("ORVIK_SOURCE");
   if (source_path == nullptr) {
-    show_and_log(context.log_write, "*** ORVIK version " + std::string(catalogue::version));
-    show_and_log(context.log_write, "*** Erreur d'invocation de ORVIK.");
-    show_and_log(context.log_write, "*** La variable d'environnement ORVIK_SOURCE n'est pas definie.");
+    show_and_log(context.log_write, usage_log::refusal_text(usage_log::refusal::version, catalogue::version));
+    show_and_log(context.log_write, usage_log::refusal_text(usage_log::refusal::invocation));
+    show_and_log(context.log_write, usage_log::refusal_text(usage_log::refusal::no_source_variable));
     return base::k_exit_input_error;
   }
   const char* verifs = std::getenv("ORVIK_VERIFS");
@@ -137,12 +136,11 @@ int first_year_build(const run_context& context) {
 
   const source_parts source = split_source_path(source_path);
   if (::chdir(source.directory.c_str()) != 0) {
-    show_and_log(context.log_write, "Erreur avec la commande cd " + source.directory);
+    show_and_log(context.log_write, usage_log::refusal_text(usage_log::refusal::directory, source.directory));
     return base::k_exit_input_error;
   }
   if (!source.name.ends_with(".adb")) {
-    show_and_log(context.log_write,
-                 "*** Erreur : Le nom du fichier source '" + source.name + "' devrait se terminer par .adb");
+    show_and_log(context.log_write, usage_log::refusal_text(usage_log::refusal::source_name, source.name));
     return base::k_exit_input_error;
   }
   const std::string executable = executable_name(source.name);
@@ -158,7 +156,7 @@ int first_year_build(const run_context& context) {
   }
   const std::optional<compiler_settings> settings = settings_of(source.name, actors);
   if (!settings) {
-    log_fault(context, record, source.name, k_misspelt_actor_rule, 1, 1);
+    log_fault(context, record, source.name, usage_log::k_misspelt_name_rule, 1, 1);
     return base::k_exit_input_error;
   }
   const std::string& search_path = settings->search_path;
@@ -171,7 +169,7 @@ int first_year_build(const run_context& context) {
     std::fprintf(stderr, "orvik: cannot read the current directory: %s\n", std::strerror(errno));
     return base::k_exit_internal_error;
   }
-  const std::string entry_head = build_entry_head(record, *directory, source.name, source_size(source.name));
+  const std::string entry_head = usage_log::build_entry_head(record, *directory, source.name, source_size(source.name));
   print_line("[orvik] " + command);
   print_line("[orvik] ADA_INCLUDE_PATH = " + search_path);
 

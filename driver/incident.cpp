@@ -11,6 +11,7 @@
 #include "catalogue/settings.h"
 #include "driver/shared_file.h"
 #include "driver/syslog_sink.h"
+#include "usage_log/syslog_frame.h"
 
 namespace driver {
 
@@ -44,7 +45,7 @@ void report_incident(std::string_view failure, std::string_view message) {
   const std::optional<syslog_target> target = site_syslog_target();
   if (!target) return;
   // A daemon that cannot take the incident is itself an incident, for the file alone.
-  if (const int error = syslog_write(*target, k_syslog_err, line); error != 0)
+  if (const int error = syslog_write(*target, usage_log::k_syslog_err, line); error != 0)
     incident_to_file(base::sys_error_text(target->socket_path, error), syslog_failure_message(target->socket_path));
 }
 

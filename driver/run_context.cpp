@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "base/ascii.h"
+#include "usage_log/format.h"
 
 namespace driver {
 namespace {
@@ -97,7 +98,7 @@ std::optional<std::string> current_directory() {
 
 std::string where() { return current_directory().value_or("(unknown)"); }
 
-std::int64_t time_offset_of(std::int64_t now) { return now - 1195851500; }
+std::int64_t time_offset_of(std::int64_t now) { return now - usage_log::k_offset_epoch; }
 
 std::string date_stamp_of(std::int64_t now) {
   const std::time_t t = static_cast<std::time_t>(now);

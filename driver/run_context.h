@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/usage_log.h"
+#include "driver/log_writer.h"
 
 namespace driver {
 
@@ -42,7 +42,7 @@ std::optional<std::string> current_directory();
 // Absolute path of the current directory, or "(unknown)".
 std::string where();
 
-// Seconds since the epoch minus 1195851500, for clock reading `now`.
+// Seconds since the usage log's epoch (usage_log::k_offset_epoch), for clock reading `now`.
 std::int64_t time_offset_of(std::int64_t now);
 
 // Local time of `now` as "YYYY-MM-DD--hh:mm:ss", or "" when it cannot be converted.

@@ -9,9 +9,9 @@
 #include <string_view>
 
 #include "report/csv_output.h"
-#include "report/line_parse.h"
 #include "report/svg_chart.h"
 #include "report/tally.h"
+#include "usage_log/parse.h"
 
 namespace {
 
@@ -30,23 +30,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   report::tally t;
   report::anonymiser names;
-  report::line_items items;
+  usage_log::line_items items;
   std::size_t start = 0;
   while (start <= input.size()) {
     const std::size_t end = std::min(input.find('\n', start), input.size());
     const std::string_view line = input.substr(start, end - start);
-    report::parse_line(line, items);
+    usage_log::parse_line(line, items);
     const char* previous = line.data();
-    for (report::log_entry e : items.entries) {
+    for (usage_log::log_entry e : items.entries) {
       for (const std::string_view f : {e.time_offset, e.date_stamp, e.group, e.login, e.uid, e.directory, e.source,
                                        e.size, e.actors, e.status, e.host, e.fault_line, e.fault_column}) {
         if (!inside(line, f) && f != "0") fail("field outside its line");
       }
       if (e.time_offset.data() < previous) fail("entries overlap or are out of order");
-      const bool fault = e.kind == report::entry_kind::fault;
+      const bool fault = e.kind == usage_log::entry_kind::fault;
       previous = fault ? e.fault_column.data() + e.fault_column.size() : e.actors.data() + e.actors.size();
       if (e.has_outcome != !e.status.empty()) fail("status without an outcome");
-      if (fault && (e.rule < 1 || e.rule > report::k_rules || e.fault_line.empty() || e.fault_column.empty() ||
+      if (fault && (e.rule < 1 || e.rule > usage_log::k_rules || e.fault_line.empty() || e.fault_column.empty() ||
                     e.has_outcome || !e.actors.empty())) {
         fail("a fault line without its rule and position, or with a build's fields");
       }

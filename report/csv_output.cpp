@@ -113,11 +113,11 @@ std::string open_entry_csvs(entry_csvs& csv, const std::string& dir) {
   return "";
 }
 
-void write_entry_row(entry_csvs& csv, const log_entry& e) {
+void write_entry_row(entry_csvs& csv, const usage_log::log_entry& e) {
   csv.date.assign(e.date_stamp);
   const std::size_t dashes = csv.date.find("--");
   if (dashes != std::string::npos) csv.date.replace(dashes, 2, "T");
-  const bool fault = e.kind == entry_kind::fault;
+  const bool fault = e.kind == usage_log::entry_kind::fault;
   std::string& row = fault ? csv.faults_rows : csv.builds_rows;
   // Both files open with the run's record and the source.
   for (const field& f : {field{e.time_offset, true}, field{csv.date}, field{e.group}, field{e.login},
@@ -182,13 +182,13 @@ std::string write_tally_csvs(const tally& t, const std::string& dir) {
 
   // Exercises: the faults by rule, then the time-to-fix.
   out = header("exercise") + ",students,faults";
-  for (int r = 1; r <= k_rules; ++r) out += ",faults_rule_" + std::to_string(r);
+  for (int r = 1; r <= usage_log::k_rules; ++r) out += ",faults_rule_" + std::to_string(r);
   out += ",fixed,median_fix_s,p90_fix_s,open\r\n";
   const auto seconds = [](long long s) { return s < 0 ? std::string() : std::to_string(s); };
   for (const std::uint32_t i : exercises_by_failures(t)) {
     const exercise_stats& e = t.exercises[i];
     const rule_counts& r = e.faults_by_rule;
-    static_assert(k_rules == 7, "one column per rule");
+    static_assert(usage_log::k_rules == 7, "one column per rule");
     append_counts_row(out, e.name, e.counts,
                       {{std::to_string(e.students), true},
                        {std::to_string(e.faults), true},
@@ -224,9 +224,9 @@ std::string write_tally_csvs(const tally& t, const std::string& dir) {
   if (!error.empty()) return error;
 
   out = "kind,count\r\n";
-  for (int k = 0; k < k_skip_kinds; ++k) {
-    append_row(
-        out, {{skip_label(static_cast<skip_kind>(k))}, {std::to_string(t.skipped[static_cast<std::size_t>(k)]), true}});
+  for (int k = 0; k < usage_log::k_skip_kinds; ++k) {
+    append_row(out, {{usage_log::skip_label(static_cast<usage_log::skip_kind>(k))},
+                     {std::to_string(t.skipped[static_cast<std::size_t>(k)]), true}});
   }
   append_row(out, {{"left out by --since, --until or --group"}, {std::to_string(t.left_out), true}});
   return base::write_whole_file(dir + "/skipped.csv", out);

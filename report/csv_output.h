@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "report/line_parse.h"
 #include "report/tally.h"
+#include "usage_log/parse.h"
 
 namespace report {
 
@@ -27,7 +27,7 @@ struct entry_csvs {
 std::string open_entry_csvs(entry_csvs& csv, const std::string& dir);
 
 // Writes the row of `e` to builds.csv, or to faults.csv for a fault line.
-void write_entry_row(entry_csvs& csv, const log_entry& e);
+void write_entry_row(entry_csvs& csv, const usage_log::log_entry& e);
 
 // Closes both files; returns "" or the failure.
 std::string close_entry_csvs(entry_csvs& csv, const std::string& dir);

@@ -77,7 +77,7 @@ std::vector<std::uint32_t> exercises_by_median_fix(const tally& t) {
 
 std::vector<int> rules_by_faults(const tally& t) {
   std::vector<int> rules;
-  for (int r = 1; r <= k_rules; ++r) {
+  for (int r = 1; r <= usage_log::k_rules; ++r) {
     if (t.rule_faults[static_cast<std::size_t>(r)] > 0) rules.push_back(r);
   }
   std::stable_sort(rules.begin(), rules.end(), [&](int a, int b) {

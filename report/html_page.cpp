@@ -243,14 +243,15 @@ std::string render_html(const tally& t, const std::string& sources) {
     }
     out += "</tbody></table>\n<p>Exercises with most fault lines, by rule:</p>\n";
     table_head(out, "exercise-rules", {"exercise", "fault lines", "1", "2", "3", "4", "5", "6", "7"});
-    static_assert(k_rules == 7, "one column per rule");
+    static_assert(usage_log::k_rules == 7, "one column per rule");
     for (const std::uint32_t i : exercises_by_faults(t)) {
       const exercise_stats& e = t.exercises[i];
       if (e.faults == 0) break;
       out += "<tr>";
       cell(out, e.name, true);
       cell(out, std::to_string(e.faults));
-      for (int r = 1; r <= k_rules; ++r) cell(out, std::to_string(e.faults_by_rule[static_cast<std::size_t>(r)]));
+      for (int r = 1; r <= usage_log::k_rules; ++r)
+        cell(out, std::to_string(e.faults_by_rule[static_cast<std::size_t>(r)]));
       out += "</tr>\n";
     }
     out += "</tbody></table>\n";
@@ -292,9 +293,9 @@ std::string render_html(const tally& t, const std::string& sources) {
   // What was skipped.
   out += "<section><h2>Skipped</h2>\n";
   table_head(out, "skipped", {"kind", "count"});
-  for (int k = 0; k < k_skip_kinds; ++k) {
+  for (int k = 0; k < usage_log::k_skip_kinds; ++k) {
     out += "<tr>";
-    cell(out, skip_label(static_cast<skip_kind>(k)), true);
+    cell(out, usage_log::skip_label(static_cast<usage_log::skip_kind>(k)), true);
     cell(out, std::to_string(t.skipped[static_cast<std::size_t>(k)]));
     out += "</tr>\n";
   }

@@ -26,7 +26,7 @@ int fail(const std::string& message) {
   return base::k_exit_internal_error;
 }
 
-bool kept(const options& o, const log_entry& e) {
+bool kept(const options& o, const usage_log::log_entry& e) {
   if (o.since >= 0 || o.until >= 0) {
     const long long day = e.day;
     if (day < 0 || (o.since >= 0 && day < o.since) || (o.until >= 0 && day > o.until)) return false;
@@ -61,18 +61,18 @@ int run(int argc, char** argv) {
   }
   tally t;
   anonymiser names;
-  line_items items;
+  usage_log::line_items items;
   const line_handler on_line = [&](std::string_view line, bool whole) {
     if (!whole) {
-      ++t.skipped[static_cast<std::size_t>(skip_kind::unrecognised)];
+      ++t.skipped[static_cast<std::size_t>(usage_log::skip_kind::unrecognised)];
       return;
     }
     // A log that went through a CR LF conversion still reads.
     if (line.ends_with('\r')) line.remove_suffix(1);
-    parse_line(line, items);
-    for (int k = 0; k < k_skip_kinds; ++k)
+    usage_log::parse_line(line, items);
+    for (int k = 0; k < usage_log::k_skip_kinds; ++k)
       t.skipped[static_cast<std::size_t>(k)] += items.skipped[static_cast<std::size_t>(k)];
-    for (log_entry& e : items.entries) {
+    for (usage_log::log_entry& e : items.entries) {
       if (!kept(o, e)) {
         ++t.left_out;
         continue;

@@ -78,14 +78,14 @@ std::string render_summary(const tally& t) {
       out += row("  %8lld %8lld  %s\n", t.rule_faults[at], t.rule_students[at], rule_label(r).c_str());
     }
     out += "\nExercises with most fault lines, by rule\n    faults";
-    for (int r = 1; r <= k_rules; ++r) out += row("%6d", r);
+    for (int r = 1; r <= usage_log::k_rules; ++r) out += row("%6d", r);
     out += "  exercise\n";
     listed = 0;
     for (const std::uint32_t i : exercises_by_faults(t)) {
       const exercise_stats& e = t.exercises[i];
       if (listed++ == k_top_rows || e.faults == 0) break;
       out += row("  %8lld", e.faults);
-      for (int r = 1; r <= k_rules; ++r) out += row("%6lld", e.faults_by_rule[static_cast<std::size_t>(r)]);
+      for (int r = 1; r <= usage_log::k_rules; ++r) out += row("%6lld", e.faults_by_rule[static_cast<std::size_t>(r)]);
       out += "  " + shown(e.name) + "\n";
     }
   }
@@ -100,9 +100,9 @@ std::string render_summary(const tally& t) {
   }
 
   out += "\nSkipped:   ";
-  for (int k = 0; k < k_skip_kinds; ++k) {
+  for (int k = 0; k < usage_log::k_skip_kinds; ++k) {
     out += row("%s%lld %s", k == 0 ? "" : ", ", t.skipped[static_cast<std::size_t>(k)],
-               std::string(skip_label(static_cast<skip_kind>(k))).c_str());
+               std::string(usage_log::skip_label(static_cast<usage_log::skip_kind>(k))).c_str());
   }
   out += row("; %lld entries left out by --since, --until or --group\n", t.left_out);
   return out;

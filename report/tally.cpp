@@ -6,7 +6,7 @@
 namespace report {
 namespace {
 
-void count(outcome_counts& c, const log_entry& e) {
+void count(outcome_counts& c, const usage_log::log_entry& e) {
   ++c.builds;
   if (!e.has_outcome)
     ++c.unknown;
@@ -105,8 +105,8 @@ std::string_view exercise_of(std::string_view directory, std::string_view source
   return std::string_view(directory.data() + start, directory.size() - start + 1 + source.size());
 }
 
-void tally_entry(tally& t, const log_entry& e) {
-  const bool fault = e.kind == entry_kind::fault;
+void tally_entry(tally& t, const usage_log::log_entry& e) {
+  const bool fault = e.kind == usage_log::entry_kind::fault;
   if (!fault) count(t.total, e);
 
   t.key.assign(e.login);
@@ -182,8 +182,8 @@ void tally_entry(tally& t, const log_entry& e) {
       t.cached_day = day;
       t.cached_day_counts = &t.days[day];  // std::map nodes never move
       // 1970-01-01 was a Thursday.
-      const long long days =
-          days_from_civil(day / 10000, static_cast<unsigned>(day / 100 % 100), static_cast<unsigned>(day % 100));
+      const long long days = usage_log::days_from_civil(day / 10000, static_cast<unsigned>(day / 100 % 100),
+                                                        static_cast<unsigned>(day % 100));
       t.cached_weekday = static_cast<std::size_t>(((days % 7) + 7 + 3) % 7);
     }
     count(*t.cached_day_counts, e);
@@ -244,8 +244,8 @@ std::string rule_label(int rule) {
       "end sans le nom de ce qu'il ferme",
       "nom de l'acteur Tarvo mal ecrit",
   };
-  static_assert(std::size(k_labels) == k_rules + 1);
-  if (rule < 1 || rule > k_rules) return std::to_string(rule);
+  static_assert(std::size(k_labels) == usage_log::k_rules + 1);
+  if (rule < 1 || rule > usage_log::k_rules) return std::to_string(rule);
   return std::to_string(rule) + " : " + std::string(k_labels[rule]);
 }
 
@@ -272,7 +272,7 @@ double success_rate(const outcome_counts& c) {
   return known == 0 ? -1 : 100.0 * static_cast<double>(c.successes) / static_cast<double>(known);
 }
 
-void anonymise(anonymiser& a, log_entry& e) {
+void anonymise(anonymiser& a, usage_log::log_entry& e) {
   a.key.assign(e.login);
   a.key += '\0';
   a.key += e.uid;

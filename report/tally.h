@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "report/episodes.h"
-#include "report/line_parse.h"
+#include "usage_log/parse.h"
 
 namespace report {
 
@@ -69,7 +69,7 @@ struct outcome_counts {
 };
 
 // Fault lines by rule, index 1 to `k_rules` (0 unused).
-using rule_counts = std::array<long long, k_rules + 1>;
+using rule_counts = std::array<long long, usage_log::k_rules + 1>;
 
 struct student_stats {
   std::string login, uid, group;  // the group of the student's latest entry
@@ -140,7 +140,7 @@ struct tally {
   rule_counts rule_faults{}, rule_students{};  // fault lines, and the students who wrote them, by rule
   long long untimed = 0;                       // attempts left out of the time-to-fix: offsets that cannot be ordered
   std::unordered_set<std::uint64_t> group_students;  // group << 32 | student
-  std::array<long long, k_skip_kinds> skipped{};
+  std::array<long long, usage_log::k_skip_kinds> skipped{};
   long long left_out = 0;  // entries outside --since/--until/--group
   long long undated = 0;   // entries counted without a date stamp
   long long first_day = -1, last_day = -1;
@@ -156,7 +156,7 @@ struct tally {
 std::string_view exercise_of(std::string_view directory, std::string_view source);
 
 // Adds one entry or fault line (already filtered and anonymised) to `t`.
-void tally_entry(tally& t, const log_entry& e);
+void tally_entry(tally& t, const usage_log::log_entry& e);
 
 // Computes what needs every entry first: each exercise's time-to-fix. Call once, after the last entry.
 void finish_tally(tally& t);
@@ -179,6 +179,6 @@ struct anonymiser {
 };
 
 // Rewrites `e` in place; its views may then point into `a`, valid until the next call.
-void anonymise(anonymiser& a, log_entry& e);
+void anonymise(anonymiser& a, usage_log::log_entry& e);
 
 }  // namespace report

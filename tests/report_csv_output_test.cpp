@@ -41,7 +41,7 @@ TEST(EntryCsvs, OneRowPerEntryOrFaultLineInTheColumnsOfTheHeader) {
   const test_support::temp_dir dir;
   report::entry_csvs csv;
   ASSERT_EQ(report::open_entry_csvs(csv, dir.path + "/out"), "");
-  report::line_items items;
+  usage_log::line_items items;
   for (const std::string line : {
            "5#2024-03-07--09:05:00#C#alice#1000# compile /home/a,b/td \"3\"/m.adb (12 bytes) ecran, tarvo ..   *OK*",
            "-6##Zinconnus#=cmd#0# compile /h/=x/+y.adb (-1 bytes)  .. ",
@@ -50,8 +50,8 @@ TEST(EntryCsvs, OneRowPerEntryOrFaultLineInTheColumnsOfTheHeader) {
            "9#2024-03-07--09:06:00#C#alice#1000# regle 2 /home/a,b/td \"3\"/m.adb (12 bytes) 5:4",
            "Mar  7 09:05:01 pc3 orvik[3]: -10##C#=bob#1001# regle 7 /h/+a.adb (-1 bytes) 1:1",
        }) {
-    report::parse_line(line, items);
-    for (const report::log_entry& e : items.entries) report::write_entry_row(csv, e);
+    usage_log::parse_line(line, items);
+    for (const usage_log::log_entry& e : items.entries) report::write_entry_row(csv, e);
   }
   ASSERT_EQ(report::close_entry_csvs(csv, dir.path + "/out"), "");
   EXPECT_EQ(test_support::read_file(dir.path + "/out/builds.csv"),

@@ -8,15 +8,15 @@ namespace {
 
 TEST(HtmlPage, HostileNamesStayTextAndTheFiguresAreShown) {
   report::tally t;
-  report::line_items items;
+  usage_log::line_items items;
   for (const std::string line : {
            "1#2024-03-07--09:05:00#<i>#<img src=x onerror=alert(1)>#1000# compile /h/<script>alert(1)</script>/"
            "=HYPERLINK(x).adb (9 bytes) <b> ..   *ERREUR* 1",
            "2#2024-03-08--10:00:00#C#bob#1001# compile /h/td1/a.adb (9 bytes)  ..   *OK*",
            "  *OK*",
        }) {
-    report::parse_line(line, items);
-    for (const report::log_entry& e : items.entries) report::tally_entry(t, e);
+    usage_log::parse_line(line, items);
+    for (const usage_log::log_entry& e : items.entries) report::tally_entry(t, e);
     t.skipped[2] += items.skipped[1];
   }
   const std::string page = report::render_html(t, "usage.log");

@@ -9,16 +9,16 @@
 
 namespace {
 
-using report::line_items;
 using report::tally;
+using usage_log::line_items;
 
 // Tallies the entries of `lines`, each a whole log line.
 tally tally_lines(const std::vector<std::string>& lines) {
   tally t;
   line_items items;
   for (const std::string& line : lines) {
-    report::parse_line(line, items);
-    for (const report::log_entry& e : items.entries) report::tally_entry(t, e);
+    usage_log::parse_line(line, items);
+    for (const usage_log::log_entry& e : items.entries) report::tally_entry(t, e);
   }
   return t;
 }
@@ -259,9 +259,9 @@ TEST(Anonymise, PseudonymsByFirstAppearanceInLoginUidAndPath) {
   line_items items;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    report::parse_line(c.line, items);
+    usage_log::parse_line(c.line, items);
     ASSERT_EQ(items.entries.size(), 1u);
-    report::log_entry e = items.entries[0];
+    usage_log::log_entry e = items.entries[0];
     report::anonymise(names, e);
     EXPECT_EQ(e.login, c.login);
     EXPECT_EQ(e.uid, "");

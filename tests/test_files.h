@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,6 +53,14 @@ struct scoped_cwd {
     EXPECT_EQ(::chdir(dir.c_str()), 0);
   }
   ~scoped_cwd() { EXPECT_EQ(::chdir(saved.c_str()), 0); }
+};
+
+// Local times are those of UTC from here on in the test.
+struct utc_zone {
+  utc_zone() {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+  }
 };
 
 }  // namespace test_support

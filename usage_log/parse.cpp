@@ -1,42 +1,76 @@
-#include "report/line_parse.h"
+#include "usage_log/parse.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "report/line_pieces.h"
-#include "report/line_text.h"
-#include "report/syslog_prefix.h"
+#include "base/ascii.h"
+#include "usage_log/format.h"
+#include "usage_log/syslog_frame.h"
 
-// A build entry, wherever it stands on a line:
-//   offset "#" stamp "#" group "#" login "#" uid "# compile " dir "/" source " (" size " bytes) " actors " .. "
-// then "  *OK*" or "  *ERREUR* " and digits, or nothing. A fault line has the same run record:
-//   offset "#" stamp "#" group "#" login "#" uid "# regle " rule " " dir "/" source " (" size " bytes) " line ":"
-//   column
+// A line of the usage log holds build entries, fault lines, outcomes and refusal texts (format.h).
 // Pieces of older logs are glued on one line when a run wrote a refusal text or a first half and
 // no line end, so the parse looks for the anchors "# compile " and "# regle " and works outwards
 // from them, never past the end of the previous piece.
+//
+// This file reads a line in the order of its bytes, top to bottom: the syslog prefix (read by
+// syslog_frame.cpp), the run record, the anchor that tells the kind, the fields after it, the
+// outcome, and the stretches between entries; parse_line, at the end, walks them in that order.
 
-namespace report {
+namespace usage_log {
 namespace {
 
-constexpr std::string_view k_ok = "  *OK*";
-constexpr std::string_view k_error = "  *ERREUR* ";
+using base::is_digit;
+
 constexpr std::string_view k_ok_status = "0";
 
-// The texts orvik shows and logs when it refuses to build; each may be followed by its own detail.
-constexpr std::string_view k_refusals[] = {
-    "*** ORVIK version ",
-    "*** Erreur d'invocation de ORVIK.",
-    "*** La variable d'environnement ORVIK_SOURCE n'est pas definie.",
-    "*** Erreur : Le nom du fichier source '",
-    "Erreur avec la commande cd ",
-};
-
-// Seconds since 1195851500 (2007-11-23 20:58:20 UTC) when the offset is taken.
-constexpr long long k_offset_epoch = 1195851500;
 // Local time is UTC plus -12 to +14 hours; the two clock readings may also differ by a little.
 constexpr long long k_earliest_zone = -12 * 3600 - 300;
 constexpr long long k_latest_zone = 14 * 3600 + 300;
+
+// ---- Byte searches
+
+// `text` in `s` from `from` on, found through its byte at `key`, one that is rare in a log line
+// (the ')' of " bytes) ", the first '.' of " .. "), so that memchr stops at few false starts.
+inline std::size_t find_by(std::string_view s, std::string_view text, std::size_t key, std::size_t from) {
+  const std::size_t after = text.size() - key;  // bytes from the key byte to the end of `text`
+  for (std::size_t at = from + key; at + after <= s.size();) {
+    const void* hit = std::memchr(s.data() + at, text[key], s.size() - at - after + 1);
+    if (hit == nullptr) return std::string_view::npos;
+    const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+    if (std::memcmp(s.data() + k - key, text.data(), text.size()) == 0) return k - key;
+    at = k + 1;
+  }
+  return std::string_view::npos;
+}
+
+inline bool starts_with_at(std::string_view s, std::size_t at, std::string_view prefix) {
+  return at + prefix.size() <= s.size() && s[at] == prefix[0] &&
+         std::memcmp(s.data() + at, prefix.data(), prefix.size()) == 0;
+}
+
+inline bool anchor_at(std::string_view s, std::size_t at) {
+  return starts_with_at(s, at, k_build_anchor) || starts_with_at(s, at, k_fault_anchor);
+}
+
+// The first anchor of a build entry or a fault line in `s` from `from` on, in one pass.
+inline std::size_t find_anchor(std::string_view s, std::size_t from) {
+  while (from + k_fault_anchor.size() <= s.size()) {
+    const void* hit = std::memchr(s.data() + from, '#', s.size() - from - k_fault_anchor.size() + 1);
+    if (hit == nullptr) return std::string_view::npos;
+    const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+    if (s[at + 1] == ' ' && anchor_at(s, at)) return at;
+    from = at + 1;
+  }
+  return std::string_view::npos;
+}
+
+// Digits from `at` (at least one); returns the end of the run, or `at` when there is none.
+inline std::size_t digits_end(std::string_view s, std::size_t at) {
+  while (at < s.size() && is_digit(s[at])) ++at;
+  return at;
+}
+
+// ---- The run record
 
 // The end of a date stamp "Y-MM-DD--HH:MM:SS" beginning at `at`, or `at` when none begins there.
 std::size_t stamp_end(std::string_view s, std::size_t at) {
@@ -153,6 +187,173 @@ bool direct_record(std::string_view line, std::size_t lo, log_entry& e, std::siz
   return true;
 }
 
+// ---- The fields after the anchor: a path may hold " (", " bytes) " or " .. " itself, so the
+// " bytes) " that ends it is found by trying each in turn until what follows fits.
+
+// The first place at or after some position where a text stands, kept for the next search of
+// the same line. A piece is tried at each of its " bytes) " and each anchor in turn, at growing
+// positions, and without these a line of many of them would be read again for each.
+struct kept_search {
+  std::size_t from = std::string_view::npos;  // where the kept search began; npos: none kept
+  std::size_t at = 0;                         // what it found
+};
+
+// The searches of one line, kept from one piece to the next.
+struct line_searches {
+  kept_search size_end, half_end, anchor;
+};
+
+// Actor names never hold a blank; the list separates them with ", ".
+bool actors_shape(std::string_view actors) {
+  for (std::size_t i = 0; i < actors.size(); ++i) {
+    if (actors[i] == ' ' && (i == 0 || actors[i - 1] != ',')) return false;
+  }
+  return true;
+}
+
+// What may follow a first half: the line's end, its outcome, or the next piece (a run record or a
+// refusal text) when halves were glued.
+bool fits_after_half(std::string_view line, std::size_t at) {
+  if (at == line.size()) return true;
+  const char c = line[at];
+  return c == ' ' || c == '-' || c == '*' || c == 'E' || is_digit(c);
+}
+
+// The result of `search`(`from`), which finds the first place at or after `from`, taken from
+// `kept` when that search began no later and found nothing before `from`.
+template <typename Search>
+std::size_t find_kept(kept_search& kept, std::size_t from, Search search) {
+  if (kept.from != std::string_view::npos && kept.from <= from &&
+      (kept.at == std::string_view::npos || kept.at >= from))
+    return kept.at;
+  kept = {from, search(from)};
+  return kept.at;
+}
+
+// The source's path and size of an entry or fault line.
+struct sized_path {
+  std::string_view directory, source, size;
+};
+
+// The paths tried for one piece: their last '/' so far, found a stretch at a time.
+struct slash_scan {
+  std::size_t scanned = 0;                    // the end of the stretch read
+  std::size_t last = std::string_view::npos;  // the last '/' before it
+};
+
+// What ends at the " bytes) " at `b` when the path begins at `path`: 0 a path with a '/' and a
+// size, in `out`; 1 nothing that fits, try the next " bytes) "; 2 a path holding an anchor, so
+// that a torn piece would swallow the next one, and no later " bytes) " can fit either.
+int path_before(std::string_view line, std::size_t path, std::size_t b, line_searches& searches, slash_scan& slash,
+                sized_path& out) {
+  std::size_t size = b;
+  while (size > path && is_digit(line[size - 1])) --size;
+  if (size == b) return 1;
+  if (size > path && line[size - 1] == '-') --size;
+  if (size < path + 3 || line.substr(size - 2, 2) != " (") return 1;
+  const std::size_t path_end = size - 2;
+  // Anchors do not overlap, so the first one after `path` is the only one that may lie inside.
+  const std::size_t anchor =
+      find_kept(searches.anchor, path, [&](std::size_t from) { return find_anchor(line, from); });
+  if (anchor != std::string_view::npos &&
+      anchor + (line[anchor + 2] == 'r' ? k_fault_anchor.size() : k_build_anchor.size()) <= path_end) {
+    return 2;
+  }
+  // Paths tried one after the other only grow: the stretch added is read for a '/'.
+  for (std::size_t at = path_end; at > slash.scanned; --at) {
+    if (line[at - 1] == '/') {
+      slash.last = at - 1;
+      break;
+    }
+  }
+  slash.scanned = path_end;
+  if (slash.last == std::string_view::npos) return 1;
+  out = {line.substr(path, slash.last - path), line.substr(slash.last + 1, path_end - slash.last - 1),
+         line.substr(size, b - size)};
+  return 0;
+}
+
+// What follows a " bytes) " in the piece being read: nothing that fits (try the next one), a
+// reason to stop trying, or a fit, which may be the one preferred.
+enum class fit { none, stop, taken, preferred };
+
+// Tries each " bytes) " after `path` until what follows it fits as `rest` reads it, so that a path
+// holding " (" or " bytes) " stays whole: `rest`(position after " bytes) ", whether a fit was
+// found already) fills the piece's own fields of `e` and says how it fits; a fit already found is
+// only replaced by a preferred one. The source's path and size go to `e` with the fit kept.
+template <typename Rest>
+bool match_sized(std::string_view line, std::size_t path, line_searches& searches, log_entry& e, Rest rest) {
+  bool found = false;
+  slash_scan slash{path, std::string_view::npos};
+  const auto next_size_end = [&](std::size_t from) {
+    return find_kept(searches.size_end, from, [&](std::size_t at) { return find_by(line, k_size_end, 6, at); });
+  };
+  for (std::size_t b = next_size_end(path); b != std::string_view::npos; b = next_size_end(b + 1)) {
+    sized_path p;
+    const int shape = path_before(line, path, b, searches, slash, p);
+    if (shape == 2) break;
+    if (shape == 1) continue;
+    const fit f = rest(b + k_size_end.size(), found);
+    if (f == fit::stop) break;
+    if (f == fit::none) continue;
+    e.directory = p.directory;
+    e.source = p.source;
+    e.size = p.size;
+    found = true;
+    if (f == fit::preferred) break;
+  }
+  return found;
+}
+
+// The part of the entry after the anchor at `anchor`, up to and including " .. "; the actors may
+// hold no blank but after a comma, and the " .. " followed by what may follow a first half is
+// preferred, as a path may hold " .. " too.
+bool match_build(std::string_view line, std::size_t anchor, line_searches& searches, log_entry& e, std::size_t& end) {
+  return match_sized(line, anchor + k_build_anchor.size(), searches, e, [&](std::size_t actors, bool found) {
+    const std::size_t half_end =
+        find_kept(searches.half_end, actors, [&](std::size_t from) { return find_by(line, k_half_end, 1, from); });
+    if (half_end == std::string_view::npos) return fit::stop;
+    if (!actors_shape(line.substr(actors, half_end - actors))) return fit::none;
+    const bool fits = fits_after_half(line, half_end + k_half_end.size());
+    if (found && !fits) return fit::none;
+    e.actors = line.substr(actors, half_end - actors);
+    end = half_end + k_half_end.size();
+    return fits ? fit::preferred : fit::taken;
+  });
+}
+
+// The part of a fault line after the anchor at `anchor`: the rule, the path, the size and the
+// position "line:column". orvik writes the line whole, so a position that ends the line is
+// preferred.
+bool match_fault(std::string_view line, std::size_t anchor, line_searches& searches, log_entry& e, std::size_t& end) {
+  const std::size_t rule = anchor + k_fault_anchor.size();
+  if (rule + 1 >= line.size() || line[rule] < '1' || line[rule] > '0' + k_rules || line[rule + 1] != ' ') return false;
+  return match_sized(line, rule + 2, searches, e, [&](std::size_t row, bool found) {
+    const std::size_t colon = digits_end(line, row);
+    if (colon == row || colon == line.size() || line[colon] != ':') return fit::none;
+    const std::size_t column_end = digits_end(line, colon + 1);
+    if (column_end == colon + 1) return fit::none;
+    const bool fits = column_end == line.size();
+    if (found && !fits) return fit::none;
+    e.kind = entry_kind::fault;
+    e.rule = line[rule] - '0';
+    e.fault_line = line.substr(row, colon - row);
+    e.fault_column = line.substr(colon + 1, column_end - colon - 1);
+    end = column_end;
+    return fits ? fit::preferred : fit::taken;
+  });
+}
+
+// The rest of the piece whose anchor is at `anchor`: a build entry's source, size and actors up to
+// " .. ", or a fault line's rule, source, size and position. Fills those fields of `e` and `end`,
+// just past the piece; false when they do not fit.
+bool match_piece(std::string_view line, std::size_t anchor, line_searches& searches, log_entry& e, std::size_t& end) {
+  return line[anchor + 2] == 'r' ? match_fault(line, anchor, searches, e, end)
+                                 : match_build(line, anchor, searches, e, end);
+}
+
+// ---- The outcome
+
 // The outcome that begins at `at`, if any; returns its end, or `at`.
 std::size_t match_outcome(std::string_view line, std::size_t at, std::string_view& status, bool& ok) {
   if (starts_with_at(line, at, k_ok)) {
@@ -172,6 +373,8 @@ std::size_t match_outcome(std::string_view line, std::size_t at, std::string_vie
   return at;
 }
 
+// ---- The stretches between entries
+
 // What starts at `at` in a piece between entries: 0 nothing, 1 a refusal text, 2 an outcome
 // (whose end goes to `end`).
 int marker_at(std::string_view gap, std::size_t at, std::size_t& end) {
@@ -183,9 +386,9 @@ int marker_at(std::string_view gap, std::size_t at, std::size_t& end) {
     return end > at ? 2 : 0;
   }
   if (c != '*' && c != 'E') return 0;
-  for (const std::string_view refusal : k_refusals) {
-    if (starts_with_at(gap, at, refusal)) {
-      end = at + refusal.size();
+  for (const std::string_view text : k_refusals) {
+    if (starts_with_at(gap, at, text)) {
+      end = at + text.size();
       return 1;
     }
   }
@@ -309,4 +512,4 @@ void parse_line(std::string_view line, line_items& out) {
   if (lo < line.size()) classify_gap(line.substr(lo), out.skipped);
 }
 
-}  // namespace report
+}  // namespace usage_log

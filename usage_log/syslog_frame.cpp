@@ -1,19 +1,38 @@
-#include "report/syslog_prefix.h"
+#include "usage_log/syslog_frame.h"
+
+#include <cstdio>
+
+#include "base/ascii.h"
+#include "base/escape.h"
 
 // A central syslog host keeps each record as one line: a stamp, the host that sent it, the tag
 // and the text. rsyslog writes the stamp as "Mmm dd hh:mm:ss" (the day padded with a blank) or,
 // in its high-precision format, as RFC 3339 with a fraction and the zone ("+01:00", "Z");
 // journalctl pads the day with a zero and may add a fraction or write the zone without a colon.
 
-#include "base/ascii.h"
-
-namespace report {
+namespace usage_log {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
+// The month's name in English whatever the locale, as the daemons write and parse it.
 constexpr std::string_view k_months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr std::string_view k_orvik = "orvik";
+
+}  // namespace
+
+std::string syslog_record(int facility, int priority, std::time_t when, long pid, std::string_view text) {
+  std::tm local{};
+  if (::localtime_r(&when, &local) == nullptr) local = std::tm{};
+  char header[96];
+  std::snprintf(header, sizeof header, "<%d>%.3s %2d %02d:%02d:%02d %.5s[%ld]: ", facility * 8 + priority,
+                k_months[local.tm_mon % 12].data(), local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                k_orvik.data(), pid);
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  return header + base::escape_log_text(text);
+}
+
+namespace {
 
 using base::is_digit;
 
@@ -127,4 +146,4 @@ std::size_t trailing_orvik_prefix(std::string_view text, std::string_view& host)
   return start;
 }
 
-}  // namespace report
+}  // namespace usage_log

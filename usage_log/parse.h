@@ -5,14 +5,15 @@
 #include <string_view>
 #include <vector>
 
-namespace report {
+#include "usage_log/format.h"
+
+// The reader of the usage log: a pure function from a line's bytes to the entries it holds and the
+// pieces it skipped, anchored at both ends of each piece and linear in the line's length.
+
+namespace usage_log {
 
 // A build entry, or a fault line: a run that stopped on a fault of the student's program.
 enum class entry_kind : std::uint8_t { build, fault };
-
-// The course rules a fault line names, 1 to 6 the structure checker's messages, 7 a misspelt
-// library name.
-inline constexpr int k_rules = 7;
 
 // One build entry or fault line as it stands in the usage log; every view points into the parsed
 // line. Fields are taken as logged: the escapes orvik writes for control bytes stay escaped.
@@ -60,4 +61,4 @@ long long stamp_day(std::string_view stamp);
 // Days since 1970-01-01 of the civil date `y`-`m`-`d` (proleptic Gregorian).
 long long days_from_civil(long long y, unsigned m, unsigned d);
 
-}  // namespace report
+}  // namespace usage_log

@@ -1,39 +1,16 @@
-#include "report/line_parse.h"
+#include "usage_log/parse.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "line_items_render.h"
+
 namespace {
 
-using report::line_items;
-using report::parse_line;
-
-// One line for all that a parse found: each entry's fields separated by '|' (status "?" when the
-// outcome is unknown; for a fault line, its rule and position instead of actors and status; then
-// " @host" when a syslog line named one), then the counts of refusals, orphan outcomes,
-// unrecognised pieces and other programs' lines.
-std::string render(const line_items& items) {
-  std::string out;
-  for (const report::log_entry& e : items.entries) {
-    for (const std::string_view f :
-         {e.time_offset, e.date_stamp, e.group, e.login, e.uid, e.directory, e.source, e.size}) {
-      out += f;
-      out += '|';
-    }
-    if (e.kind == report::entry_kind::fault) {
-      out += "rule " + std::to_string(e.rule) + " at " + std::string(e.fault_line) + ":" + std::string(e.fault_column);
-    } else {
-      out += std::string(e.actors) + "|";
-      out += e.has_outcome ? std::string(e.status) + (e.ok ? " ok" : " failed") : "?";
-    }
-    if (!e.host.empty()) out += " @" + std::string(e.host);
-    out += "; ";
-  }
-  out += "R" + std::to_string(items.skipped[0]) + " O" + std::to_string(items.skipped[1]) + " U" +
-         std::to_string(items.skipped[2]) + " P" + std::to_string(items.skipped[3]);
-  return out;
-}
+using test_support::render;
+using usage_log::line_items;
+using usage_log::parse_line;
 
 const std::string k_alice =
     "513950800#2024-03-07--09:05:00#C#alice#1000# compile /home/alice/td3/mission1.adb (512 bytes) ecran, tarvo .. ";
@@ -193,7 +170,7 @@ TEST(ParseLine, FaultLines) {
     parse_line(c.line, items);
     EXPECT_EQ(render(items), c.expected);
   }
-  for (int rule = 1; rule <= report::k_rules; ++rule) {
+  for (int rule = 1; rule <= usage_log::k_rules; ++rule) {
     SCOPED_TRACE(rule);
     const std::string line = "1##C#a#5# regle " + std::to_string(rule) + " /h/a.adb (1 bytes) 9:1";
     parse_line(line, items);
@@ -230,7 +207,7 @@ TEST(StampDay, DayOfAStampOrMinusOne) {
   } cases[] = {{"2024-03-07--09:05:00", 20240307}, {"", -1}, {"2024-03-07", -1}, {"2024-03-07--09:05", -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stamp);
-    EXPECT_EQ(report::stamp_day(c.stamp), c.day);
+    EXPECT_EQ(usage_log::stamp_day(c.stamp), c.day);
   }
 }
 

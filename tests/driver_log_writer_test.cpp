@@ -1,4 +1,4 @@
-#include "driver/usage_log.h"
+#include "driver/log_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,48 +12,13 @@
 
 #include "syslog_receiver.h"
 #include "test_files.h"
+#include "usage_log/write.h"
 
 namespace {
 
 using test_support::read_file;
 using test_support::receiver;
 using test_support::temp_dir;
-
-TEST(RunRecord, FiveFieldsEachFollowedByHash) {
-  const struct {
-    std::int64_t time_offset;
-    std::string date_stamp, group, login;
-    long long uid;
-    std::string expected;
-  } cases[] = {
-      {513950800, "2024-03-07--09:05:00", "C", "alice", 1000, "513950800#2024-03-07--09:05:00#C#alice#1000#"},
-      {-42, "2007-11-23--20:57:38", "Zinconnus", "a#b", 0, "-42#2007-11-23--20:57:38#Zinconnus#a#b#0#"},
-      {0, "", "S", "", 4294967294LL, "0##S##4294967294#"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.expected);
-    EXPECT_EQ(driver::run_record(c.time_offset, c.date_stamp, c.group, c.login, c.uid), c.expected);
-  }
-}
-
-TEST(BuildEntry, HeadUpToTheActors) {
-  const std::string record = "7#2024-03-07--09:05:00#C#alice#1000#";
-  const struct {
-    std::string label, directory, source;
-    long long size;
-    std::string expected;
-  } cases[] = {
-      {"plain", "/home/alice/tp1", "tp1.adb", 512, record + " compile /home/alice/tp1/tp1.adb (512 bytes) "},
-      {"blank in the directory", "/home/alice/tp 2", "jeu.adb", 0,
-       record + " compile /home/alice/tp 2/jeu.adb (0 bytes) "},
-      {"root directory", "/", "x.adb", 9, record + " compile //x.adb (9 bytes) "},
-      {"size unknown", "/d", "y.adb", -1, record + " compile /d/y.adb (-1 bytes) "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(driver::build_entry_head(record, c.directory, c.source, c.size), c.expected);
-  }
-}
 
 TEST(BuildEntry, OneWholeLineWithTheOutcome) {
   const std::string head = "7#2024-03-07--09:05:00#C#alice#1000# compile /home/alice/tp1/tp1.adb (512 bytes) ";
@@ -99,7 +64,7 @@ TEST(BuildEntry, OneWholeLineWithTheOutcome) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(driver::build_entry(c.head, analysis::name_list(c.actors), c.status, c.max_text), c.expected);
+    EXPECT_EQ(usage_log::build_entry(c.head, analysis::name_list(c.actors), c.status, c.max_text), c.expected);
     // Written to the log, made in the actors' own buffer when nothing is cut or escaped.
     std::vector<std::string> written;
     driver::log_build_entry([&written](std::string_view text) { written.emplace_back(text); }, c.head,
@@ -108,36 +73,11 @@ TEST(BuildEntry, OneWholeLineWithTheOutcome) {
   }
 }
 
-TEST(FaultEntry, RuleSourceSizeAndPosition) {
-  const std::string record = driver::run_record(601219962, "2026-12-12--10:31:02", "C", "alice", 1001);
-  const struct {
-    std::string label, directory, source;
-    int rule;
-    long long size;
-    std::int64_t line, column;
-    std::string expected;
-  } cases[] = {
-      {"a structural fault", "/home/alice/ada/td3", "mission1.adb", 2, 412, 5, 4,
-       "601219962#2026-12-12--10:31:02#C#alice#1001# regle 2 /home/alice/ada/td3/mission1.adb (412 bytes) 5:4"},
-      {"the misspelt library, at 1:1", "/h/a b", "p.adb", 7, 30, 1, 1,
-       "601219962#2026-12-12--10:31:02#C#alice#1001# regle 7 /h/a b/p.adb (30 bytes) 1:1"},
-      {"a size that could not be read", "/", "x.adb", 6, -1, 70000, 123,
-       "601219962#2026-12-12--10:31:02#C#alice#1001# regle 6 //x.adb (-1 bytes) 70000:123"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    EXPECT_EQ(driver::fault_entry(record, c.rule, c.directory, c.source, c.size, c.line, c.column), c.expected);
-  }
-  // Escaped as any line of the log is: a line end in a directory cannot forge a second line.
-  EXPECT_EQ(driver::log_line(driver::fault_entry("1#d#C#b#2#", 3, "/t\n9#d#C#x#3# regle 1", "p.adb", 4, 2, 5)),
-            "1#d#C#b#2# regle 3 /t\\n9#d#C#x#3# regle 1/p.adb (4 bytes) 2:5\n");
-}
-
 TEST(BuildEntry, TheFileLogIsNeverCut) {
   // On a site whose log is the file, however many actors a program names, all are logged.
   ASSERT_EQ(driver::log_text_limit(), std::string::npos);
   const std::vector<std::string> actors(5000, "ecran");
-  const std::string line = driver::build_entry("h ", analysis::name_list(actors), 0, driver::log_text_limit());
+  const std::string line = usage_log::build_entry("h ", analysis::name_list(actors), 0, driver::log_text_limit());
   EXPECT_EQ(line.size(), 2 + 5000 * 5 + 4999 * 2 + 10 + 1);
 }
 
@@ -170,7 +110,8 @@ TEST(OpenLog, AppendsEachTextAfterWhatIsThere) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "abc\n");
   log_write("def\n");
   log_write("");
-  const std::string entry = driver::build_entry("12#x#C#bob#7# compile /d/a.adb (3 bytes) ", {}, 0);
+  const std::string entry =
+      usage_log::build_entry("12#x#C#bob#7# compile /d/a.adb (3 bytes) ", analysis::name_list{}, 0);
   log_write(entry);
   EXPECT_EQ(read_file(path), "earlier build\nabc\ndef\n" + entry);
   // A second writer on the same file, as another build would have, appends too.
@@ -210,7 +151,7 @@ TEST(OpenSyslogLog, EachLineOneRecordAtInfo) {
   driver::show_and_log(log_write, "*** Erreur d'invocation de ORVIK.");
   driver::show_and_log(log_write, "Erreur avec la commande cd td\n3");
   (void)testing::internal::GetCapturedStdout();
-  log_write(driver::build_entry("12#x#C#bob#7# compile /d/a.adb (3 bytes) ", {"ecran"}, 4));
+  log_write(usage_log::build_entry("12#x#C#bob#7# compile /d/a.adb (3 bytes) ", analysis::name_list{"ecran"}, 4));
   log_write("two\nlines\n");
   log_write("");
   const std::string header = "<158>orvik[" + std::to_string(::getpid()) + "]: ";

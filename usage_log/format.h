@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The usage log: one line per event, in one of these kinds. Every field is written as given,
+// then the whole line has its control bytes escaped (base/escape.h: \n \t \r \b, else a backslash
+// and three decimal digits) and ends with one line feed; every other byte, UTF-8 included, is kept.
+//
+// Run record, the start of every entry (no field may hold '#', but the login does at times):
+//   offset "#" stamp "#" group "#" login "#" uid "#"
+//   offset: decimal seconds since `k_offset_epoch`, may begin with '-'
+//   stamp: the local time "Y-MM-DD--HH:MM:SS", or empty when it could not be read
+//   uid: decimal
+// Build entry, written whole once the compile is over:
+//   record " compile " directory "/" source " (" size " bytes) " actors " .. " outcome
+//   size: decimal, -1 when the source could not be read
+//   actors: the library names the program uses, in order, joined by ", " (none: empty)
+//   outcome: "  *OK*" for status 0, else "  *ERREUR* " and the decimal status
+// Its first half (up to and including " .. ") stands without an outcome in older logs, whose
+// runs wrote the two halves apart; the reader still takes it.
+// Fault line, the run a fault of the student's program ends (with fault logging on):
+//   record " regle " rule " " directory "/" source " (" size " bytes) " line ":" column
+//   rule: one digit, 1 to `k_rules`
+// Refusal text, a run that refuses to build: one of `k_refusals`, then its detail.
+// A new kind (a compiler-error line, say) takes its own word after the run record, as " compile "
+// and " regle " do, and gets its writer in write.h and its entry_kind in parse.h; a reader that
+// does not know the word counts the line as unrecognised.
+// Syslog record (syslog_frame.h): the same text after "<PRI>Mmm dd hh:mm:ss orvik[PID]: ", at
+// most `k_syslog_max_text` bytes of it; a longer build entry has its actors cut after a whole name
+// and followed by " ...".
+
+namespace usage_log {
+
+// The time offset counts seconds from 1195851500 (2007-11-23 20:58:20 UTC).
+inline constexpr std::int64_t k_offset_epoch = 1195851500;
+
+// What ends each field of a run record.
+inline constexpr char k_field_end = '#';
+
+// The words after the run record of a build entry and of a fault line, and the same with the
+// record's last '#': the anchors a reader finds them by.
+inline constexpr std::string_view k_build_word = " compile ";
+inline constexpr std::string_view k_fault_word = " regle ";
+inline constexpr std::string_view k_build_anchor = "# compile ";
+inline constexpr std::string_view k_fault_anchor = "# regle ";
+static_assert(k_build_anchor.substr(1) == k_build_word && k_build_anchor[0] == k_field_end);
+static_assert(k_fault_anchor.substr(1) == k_fault_word && k_fault_anchor[0] == k_field_end);
+
+// What stands between a source's size and the field after it.
+inline constexpr std::string_view k_size_end = " bytes) ";
+
+// What joins two actor names.
+inline constexpr std::string_view k_actor_separator = ", ";
+
+// What ends a build entry's first half, before its outcome.
+inline constexpr std::string_view k_half_end = " .. ";
+
+// The outcomes: success, or failure followed by the exit status.
+inline constexpr std::string_view k_ok = "  *OK*";
+inline constexpr std::string_view k_error = "  *ERREUR* ";
+
+// What follows the actors of a build entry cut to fit a syslog record.
+inline constexpr std::string_view k_more = " ...";
+
+// The course rules a fault line names: 1 to 6 the structure checker's messages, 7 a misspelt
+// library name.
+inline constexpr int k_rules = 7;
+inline constexpr int k_misspelt_name_rule = 7;
+
+// The refusals of a run, each the index of its text in `k_refusals`.
+enum class refusal : std::uint8_t { version, invocation, no_source_variable, source_name, directory };
+
+// The texts a refusal begins with; the detail that follows varies.
+inline constexpr std::string_view k_refusals[] = {
+    "*** ORVIK version ",
+    "*** Erreur d'invocation de ORVIK.",
+    "*** La variable d'environnement ORVIK_SOURCE n'est pas definie.",
+    "*** Erreur : Le nom du fichier source '",
+    "Erreur avec la commande cd ",
+};
+
+// What follows the file name in the refusal of a source name.
+inline constexpr std::string_view k_source_name_end = "' devrait se terminer par .adb";
+
+}  // namespace usage_log

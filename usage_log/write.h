@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/escape.h"
+#include "usage_log/format.h"
+
+// The writers of each kind of line (format.h). A record and a head are built unescaped; the line
+// that holds them is escaped as a whole, so that a field can never end the line or forge another.
+
+namespace usage_log {
+
+// The run record: "time_offset#date_stamp#group#login#uid#".
+std::string run_record(std::int64_t time_offset, std::string_view date_stamp, std::string_view group,
+                       std::string_view login, long long uid);
+
+// The part of a build entry before its actors: "<record> compile <directory>/<source_name> (<size> bytes) ".
+std::string build_entry_head(std::string_view record, std::string_view directory, std::string_view source_name,
+                             long long source_size);
+
+// What ends a build entry: " .. " and the outcome of exit status `status`.
+std::string entry_tail(int status);
+
+// A fault line without its line end: "<record> regle <rule> <directory>/<source_name>
+// (<source_size> bytes) <line>:<column>".
+std::string fault_entry(std::string_view record, int rule, std::string_view directory, std::string_view source_name,
+                        long long source_size, std::int64_t line, std::int64_t column);
+
+// The text of refusal `kind` with its `detail`: the refusal's text, the detail, and for a source
+// name the end of its sentence.
+std::string refusal_text(refusal kind, std::string_view detail = {});
+
+// One line of the usage log: `text` with its control bytes escaped, then a line end.
+std::string log_line(std::string_view text);
+
+// A build entry's text made of `head` (up to the actors, escaped), the names of `names` (any range
+// of string_view, escaped) joined by ", ", and `tail` (" .. " and the outcome). When it would be
+// longer than `max_text`, the list is cut after the last whole name that fits and followed by " ...".
+template <typename Names>
+std::string cut_build_entry(std::string_view head, const Names& names, std::string_view tail, std::size_t max_text);
+
+// The whole build entry as one log line: `head` and the actors `names` (any range of
+// string_view), " .. ", the outcome of exit status `status`, control bytes escaped, and a line end;
+// cut as `cut_build_entry` cuts it when longer than `max_text`.
+template <typename Names>
+std::string build_entry(std::string_view head, const Names& names, int status,
+                        std::size_t max_text = std::string::npos);
+
+}  // namespace usage_log
+
+namespace usage_log {
+namespace detail {
+
+// Calls `take`(name, separator size) for each name of `names` as the log spells it, in order,
+// while `take` returns true; a name with a control byte is escaped for the call.
+template <typename Names, typename Take>
+void for_each_logged_name(const Names& names, Take take) {
+  bool first = true;
+  for (const auto& raw : names) {
+    const std::string_view name = raw;
+    const std::size_t separator = first ? 0 : k_actor_separator.size();
+    first = false;
+    // Actor names are identifiers: a copy is made only for one that holds a control byte.
+    if (base::log_text_needs_escape(name)) {
+      if (!take(std::string_view(base::escape_log_text(name)), separator)) return;
+    } else if (!take(name, separator)) {
+      return;
+    }
+  }
+}
+
+}  // namespace detail
+
+template <typename Names>
+std::string cut_build_entry(std::string_view head, const Names& names, std::string_view tail,
+                            const std::size_t max_text) {
+  // The names are walked only as far as the limit: a huge list that does not fit costs its
+  // first few names, and a list that fits is measured before it is copied once.
+  std::size_t length = head.size() + tail.size();
+  bool fits = length <= max_text;
+  if (fits) {
+    detail::for_each_logged_name(names, [&](std::string_view name, std::size_t separator) {
+      length += separator + name.size();
+      return fits = length <= max_text;
+    });
+  }
+  std::string entry;
+  if (fits) {
+    // Room for the line end that the log adds, so that a long entry is never copied again.
+    entry.reserve(length + 1);
+    entry = head;
+    detail::for_each_logged_name(names, [&](std::string_view name, std::size_t separator) {
+      if (separator != 0) entry += k_actor_separator;
+      entry += name;
+      return true;
+    });
+  } else {
+    // Whole names only, and room for the " ..." that says the list goes on.
+    entry = head;
+    length = head.size() + tail.size() + k_more.size();
+    detail::for_each_logged_name(names, [&](std::string_view name, std::size_t separator) {
+      if (length + separator + name.size() > max_text) return false;
+      if (separator != 0) entry += k_actor_separator;
+      entry += name;
+      length += separator + name.size();
+      return true;
+    });
+    entry += k_more;
+  }
+  entry += tail;
+  return entry;
+}
+
+template <typename Names>
+std::string build_entry(std::string_view head, const Names& names, const int status, const std::size_t max_text) {
+  // Escaped piece by piece, so that the cut measures the line as it is written.
+  std::string line = cut_build_entry(base::escape_log_text(head), names, entry_tail(status), max_text);
+  line += '\n';
+  return line;
+}
+
+}  // namespace usage_log
