@@ -3,7 +3,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-mapfile -t sources < <(find catalogue analysis driver report usage_log tests bench fuzz -name '*.cpp' -o -name '*.h' | sort)
+mapfile -t sources < <(find base catalogue analysis driver report usage_log tests bench fuzz -name '*.cpp' -o -name '*.h' | sort)
 unformatted=()
 for source in "${sources[@]}"; do
   clang-format --style=file "$source" | cmp -s - "$source" || unformatted+=("$source")
