@@ -65,7 +65,9 @@ void append_table(std::string& out, const section& s) {
     out += line;
   }
   if (!s.screen_rest.empty() && s.rows.size() > s.screen_rows) {
-    out += "and " + std::to_string(s.rows.size() - s.screen_rows) + " more (" + std::string(s.screen_rest) + ")\n";
+    // One format string: short literals glued into a std::string end up in the binary cut into
+    // pieces that a spelling check reads as misspelt words.
+    out += row("and %zu more (%s)\n", s.rows.size() - s.screen_rows, std::string(s.screen_rest).c_str());
   }
 }
 
