@@ -11,6 +11,7 @@
 
 #include "base/whole_file.h"
 #include "report/figures.h"
+#include "report/sections.h"
 
 namespace report {
 namespace {
@@ -39,31 +40,45 @@ void append_row(std::string& out, std::initializer_list<field> fields) {
   out += "\r\n";
 }
 
-std::string rate(double value) {
-  if (value < 0) return "";
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
-  return text;
-}
-
-// A row of students.csv, exercises.csv, groups.csv or hosts.csv: the name, the outcome counts
-// (as `header` names them), then `more`.
-void append_counts_row(std::string& out, std::string_view name, const outcome_counts& c,
-                       std::initializer_list<field> more) {
-  append_csv_field(out, name, false);
-  for (const long long n : {c.builds, c.successes, c.failures, c.unknown}) out += ',' + std::to_string(n);
-  out += ',' + rate(success_rate(c));
-  for (const field& f : more) {
-    out += ',';
-    append_csv_field(out, f.text, f.numeric);
-  }
-  out += "\r\n";
-}
-
 std::string failure(const std::string& path) { return path + ": " + std::strerror(errno); }
 
-std::string header(std::string_view first) {
-  return std::string(first) + ",builds,successes,failures,unknown,success_rate";
+// A cell as a CSV file holds it: rates without their " %", times in seconds, days as YYYY-MM-DD.
+std::string csv_text(const cell& c) {
+  switch (c.kind) {
+    case cell_kind::text:
+    case cell_kind::number: return c.text;
+    case cell_kind::rate: {
+      if (c.value < 0) return "";
+      char text[32];
+      std::snprintf(text, sizeof text, "%.1f", c.value);
+      return text;
+    }
+    case cell_kind::seconds: return c.value < 0 ? "" : std::to_string(static_cast<long long>(c.value));
+    case cell_kind::day: return c.value < 0 ? "" : day_text(static_cast<long long>(c.value));
+  }
+  return c.text;
+}
+
+// The columns of `s` that have a CSV heading, then every row.
+std::string section_csv(const section& s) {
+  std::string out;
+  for (const column& c : s.columns) {
+    if (c.csv.empty()) continue;
+    if (!out.empty()) out += ',';
+    out += c.csv;
+  }
+  out += "\r\n";
+  for (const std::vector<cell>& row : s.rows) {
+    bool first = true;
+    for (std::size_t i = 0; i < s.columns.size(); ++i) {
+      if (s.columns[i].csv.empty()) continue;
+      if (!first) out += ',';
+      first = false;
+      append_csv_field(out, csv_text(row[i]), row[i].kind != cell_kind::text);
+    }
+    out += "\r\n";
+  }
+  return out;
 }
 
 }  // namespace
@@ -158,78 +173,13 @@ std::string close_entry_csvs(entry_csvs& csv, const std::string& dir) {
   return error;
 }
 
-std::string write_tally_csvs(const tally& t, const std::string& dir) {
-  // Students: each with the longest current run of failures of the student on one exercise.
-  std::vector<stuck_student> stuck_by_student(t.students.size());
-  for (const stuck_student& s : stuck_students(t, t.students.size())) stuck_by_student[s.student] = s;
-  std::string out =
-      header("login") + ",uid,group,exercises,failures_in_a_row,stuck_exercise,first_date,last_date,faults\r\n";
-  for (std::size_t i = 0; i < t.students.size(); ++i) {
-    const student_stats& s = t.students[i];
-    const stuck_student& stuck = stuck_by_student[i];
-    append_counts_row(out, s.login, s.counts,
-                      {{s.uid, true},
-                       {s.group},
-                       {std::to_string(s.exercises), true},
-                       {std::to_string(stuck.failures), true},
-                       {stuck.failures > 0 ? std::string_view(t.exercises[stuck.exercise].name) : ""},
-                       {s.first_day < 0 ? "" : day_text(s.first_day), true},
-                       {s.last_day < 0 ? "" : day_text(s.last_day), true},
-                       {std::to_string(s.faults), true}});
+std::string write_section_csvs(const report_model& model, const std::string& dir) {
+  for (const section& s : model.sections) {
+    if (!has_csv(s)) continue;
+    const std::string error = base::write_whole_file(dir + "/" + std::string(s.id) + ".csv", section_csv(s));
+    if (!error.empty()) return error;
   }
-  std::string error = base::write_whole_file(dir + "/students.csv", out);
-  if (!error.empty()) return error;
-
-  // Exercises: the faults by rule, then the time-to-fix.
-  out = header("exercise") + ",students,faults";
-  for (int r = 1; r <= usage_log::k_rules; ++r) out += ",faults_rule_" + std::to_string(r);
-  out += ",fixed,median_fix_s,p90_fix_s,open\r\n";
-  const auto seconds = [](long long s) { return s < 0 ? std::string() : std::to_string(s); };
-  for (const std::uint32_t i : exercises_by_failures(t)) {
-    const exercise_stats& e = t.exercises[i];
-    const rule_counts& r = e.faults_by_rule;
-    static_assert(usage_log::k_rules == 7, "one column per rule");
-    append_counts_row(out, e.name, e.counts,
-                      {{std::to_string(e.students), true},
-                       {std::to_string(e.faults), true},
-                       {std::to_string(r[1]), true},
-                       {std::to_string(r[2]), true},
-                       {std::to_string(r[3]), true},
-                       {std::to_string(r[4]), true},
-                       {std::to_string(r[5]), true},
-                       {std::to_string(r[6]), true},
-                       {std::to_string(r[7]), true},
-                       {std::to_string(e.fixed), true},
-                       {seconds(e.median_fix), true},
-                       {seconds(e.p90_fix), true},
-                       {std::to_string(e.open), true}});
-  }
-  error = base::write_whole_file(dir + "/exercises.csv", out);
-  if (!error.empty()) return error;
-
-  out = header("group") + ",students\r\n";
-  for (const std::uint32_t i : groups_by_name(t)) {
-    const group_stats& g = t.groups[i];
-    append_counts_row(out, g.name, g.counts, {{std::to_string(g.students), true}});
-  }
-  error = base::write_whole_file(dir + "/groups.csv", out);
-  if (!error.empty()) return error;
-
-  out = header("host") + "\r\n";
-  for (const std::uint32_t i : hosts_by_builds(t)) {
-    const host_stats& h = t.hosts[i];
-    append_counts_row(out, h.name, h.counts, {});
-  }
-  error = base::write_whole_file(dir + "/hosts.csv", out);
-  if (!error.empty()) return error;
-
-  out = "kind,count\r\n";
-  for (int k = 0; k < usage_log::k_skip_kinds; ++k) {
-    append_row(out, {{usage_log::skip_label(static_cast<usage_log::skip_kind>(k))},
-                     {std::to_string(t.skipped[static_cast<std::size_t>(k)]), true}});
-  }
-  append_row(out, {{"left out by --since, --until or --group"}, {std::to_string(t.left_out), true}});
-  return base::write_whole_file(dir + "/skipped.csv", out);
+  return "";
 }
 
 }  // namespace report

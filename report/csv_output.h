@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "report/tally.h"
+#include "report/sections.h"
 #include "usage_log/parse.h"
 
 namespace report {
@@ -32,7 +32,8 @@ void write_entry_row(entry_csvs& csv, const usage_log::log_entry& e);
 // Closes both files; returns "" or the failure.
 std::string close_entry_csvs(entry_csvs& csv, const std::string& dir);
 
-// Writes students.csv, exercises.csv, groups.csv, hosts.csv and skipped.csv in `dir`; returns "" or the failure.
-std::string write_tally_csvs(const tally& t, const std::string& dir);
+// Writes in `dir` the CSV file of each section that has one (groups.csv, hosts.csv, exercises.csv,
+// students.csv, skipped.csv); returns "" or the failure.
+std::string write_section_csvs(const report_model& model, const std::string& dir);
 
 }  // namespace report

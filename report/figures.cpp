@@ -18,12 +18,6 @@ std::string rate_text(double rate) {
   return text;
 }
 
-std::string iso_date(std::string_view stamp) {
-  const std::size_t dashes = stamp.find("--");
-  if (dashes == std::string_view::npos) return std::string(stamp);
-  return std::string(stamp.substr(0, dashes)) + "T" + std::string(stamp.substr(dashes + 2));
-}
-
 namespace {
 
 // The numbers 0 to `count` - 1 in the order `before` gives.

@@ -16,9 +16,6 @@ std::string day_text(long long day);
 // A success rate from `success_rate` as "78.9 %", or "-" when no outcome is known.
 std::string rate_text(double rate);
 
-// The stamp "Y-MM-DD--HH:MM:SS" as ISO 8601 "Y-MM-DDTHH:MM:SS"; empty stays empty.
-std::string iso_date(std::string_view stamp);
-
 // Indexes of the groups, by name.
 std::vector<std::uint32_t> groups_by_name(const tally& t);
 

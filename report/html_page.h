@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "report/tally.h"
+#include "report/sections.h"
 
 namespace report {
 
-// The page: inline CSS, charts as inline SVG (builds per day by outcome, hour by weekday,
-// success rate per group, builds per lab machine when entries came through syslog, exercises by
-// failures, median time-to-fix per exercise, fault lines by rule, libraries used) and the
-// summary's tables.
+// The page: inline CSS, the headline's figures, then each section the page shows, with its chart
+// as inline SVG (builds per day by outcome, hour by weekday, success rate per group, builds per
+// lab machine when entries came through syslog, exercises by failures, median time-to-fix per
+// exercise, fault lines by rule, libraries used) and its table.
 // Every text from the log is escaped; a content security policy forbids scripts besides.
-std::string render_html(const tally& t, const std::string& sources);
+std::string render_html(const report_model& model, const std::string& sources);
 
 }  // namespace report

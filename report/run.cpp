@@ -14,6 +14,7 @@
 #include "report/html_page.h"
 #include "report/log_reader.h"
 #include "report/options.h"
+#include "report/sections.h"
 #include "report/summary.h"
 #include "report/tally.h"
 
@@ -90,16 +91,17 @@ int run(int argc, char** argv) {
   }
 
   finish_tally(t);
+  const report_model model = compute_sections(t);
   if (!o.csv_dir.empty()) {
     std::string error = close_entry_csvs(csv, o.csv_dir);
-    if (error.empty()) error = write_tally_csvs(t, o.csv_dir);
+    if (error.empty()) error = write_section_csvs(model, o.csv_dir);
     if (!error.empty()) return fail(error);
   }
   if (!o.html_file.empty()) {
-    const std::string error = base::write_whole_file(o.html_file, render_html(t, sources));
+    const std::string error = base::write_whole_file(o.html_file, render_html(model, sources));
     if (!error.empty()) return fail(error);
   }
-  const std::string summary = render_summary(t);
+  const std::string summary = render_summary(model);
   std::fwrite(summary.data(), 1, summary.size(), stdout);
   return std::fflush(stdout) == 0 ? base::k_exit_ok : fail("standard output: " + std::string(std::strerror(errno)));
 }

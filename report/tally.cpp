@@ -36,6 +36,112 @@ std::size_t slot_of(std::uint64_t stored, std::size_t size) {
 
 std::size_t text_slot(std::uint64_t hash, std::size_t size) { return static_cast<std::size_t>(hash) & (size - 1); }
 
+std::uint32_t find_student(tally& t, const usage_log::log_entry& e) {
+  t.key.assign(e.login);
+  t.key += '\0';
+  t.key += e.uid;
+  bool added = false;
+  return find_or_add(t.student_index, t.students, t.key, added,
+                     [&] { return student_stats{std::string(e.login), std::string(e.uid), {}, {}, 0, -1, -1}; });
+}
+
+// The attempts of `student` at `exercise`, counting a new pair for both.
+pair_stats& find_pair(tally& t, std::uint32_t student, std::uint32_t exercise) {
+  bool added = false;
+  long long& number = flat_find(t.pair_index, pair_key(student, exercise), added);
+  if (added) {
+    number = static_cast<long long>(t.pairs.size());
+    t.pairs.push_back({student, exercise, 0, {}});
+    ++t.students[student].exercises;
+    ++t.exercises[exercise].students;
+  }
+  return t.pairs[static_cast<std::size_t>(number)];
+}
+
+// The number of the group `e` names, counting `student` in it when the group changes.
+std::uint32_t find_group(tally& t, std::uint32_t student, const usage_log::log_entry& e) {
+  student_stats& s = t.students[student];
+  // A student's entries mostly name the group of the one before.
+  std::uint32_t group = s.last_group;
+  if (group == UINT32_MAX || t.groups[group].name != e.group) {
+    bool added = false;
+    group = find_or_add(t.group_index, t.groups, e.group, added, [&] {
+      return group_stats{std::string(e.group), {}, 0};
+    });
+  }
+  if (s.last_group != group) {
+    s.last_group = group;
+    if (t.group_students.insert(pair_key(group, student)).second) ++t.groups[group].students;
+  }
+  return group;
+}
+
+void count_fault(tally& t, student_stats& s, exercise_stats& x, int rule_number) {
+  const auto rule = static_cast<std::size_t>(rule_number);
+  ++t.faults;
+  ++t.rule_faults[rule];
+  const auto bit = static_cast<std::uint8_t>(1u << rule_number);
+  if ((s.rules_broken & bit) == 0) ++t.rule_students[rule];
+  s.rules_broken |= bit;
+  ++s.faults;
+  ++x.faults;
+  ++x.faults_by_rule[rule];
+}
+
+void count_host(tally& t, const usage_log::log_entry& e) {
+  if (t.cached_host == UINT32_MAX || t.hosts[t.cached_host].name != e.host) {
+    bool added = false;
+    t.cached_host = find_or_add(t.host_index, t.hosts, e.host, added, [&] {
+      return host_stats{std::string(e.host), {}};
+    });
+  }
+  count(t.hosts[t.cached_host].counts, e);
+}
+
+// Counts a dated build by day and by weekday and hour, and widens the periods of the log and of `s`.
+void count_day(tally& t, student_stats& s, const usage_log::log_entry& e) {
+  const long long day = e.day;
+  if (day != t.cached_day) {
+    t.cached_day = day;
+    t.cached_day_counts = &t.days[day];  // std::map nodes never move
+    // 1970-01-01 was a Thursday.
+    const long long days = usage_log::days_from_civil(day / 10000, static_cast<unsigned>(day / 100 % 100),
+                                                      static_cast<unsigned>(day % 100));
+    t.cached_weekday = static_cast<std::size_t>(((days % 7) + 7 + 3) % 7);
+  }
+  count(*t.cached_day_counts, e);
+  if (t.first_day < 0 || day < t.first_day) t.first_day = day;
+  if (day > t.last_day) t.last_day = day;
+  if (s.first_day < 0 || day < s.first_day) s.first_day = day;
+  if (day > s.last_day) s.last_day = day;
+  // The hour from the stamp "Y-MM-DD--HH:MM:SS".
+  const std::size_t h = e.date_stamp.size() - 8;
+  const int hour = (e.date_stamp[h] - '0') * 10 + (e.date_stamp[h + 1] - '0');
+  if (hour < 24) ++t.hours[t.cached_weekday][static_cast<std::size_t>(hour)];
+}
+
+// Each library once per entry, however often the entry names it: a library's mark holds the
+// number of the last entry that counted it.
+void count_actors(tally& t, std::string_view actors) {
+  ++t.entry_number;
+  std::string_view rest = actors;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(", ");
+    const std::string_view actor = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
+    if (actor.empty()) continue;
+    bool new_actor = false;
+    const std::uint32_t n = index_add(t.actor_index, actor, new_actor);
+    if (new_actor) {
+      t.actors.push_back(0);
+      t.actor_marks.push_back(0);
+    }
+    if (t.actor_marks[n] == t.entry_number) continue;
+    t.actor_marks[n] = t.entry_number;
+    ++t.actors[n];
+  }
+}
+
 }  // namespace
 
 std::uint32_t index_find(const text_index& index, std::string_view key) {
@@ -109,113 +215,35 @@ void tally_entry(tally& t, const usage_log::log_entry& e) {
   const bool fault = e.kind == usage_log::entry_kind::fault;
   if (!fault) count(t.total, e);
 
-  t.key.assign(e.login);
-  t.key += '\0';
-  t.key += e.uid;
-  bool added = false;
-  const std::uint32_t student = find_or_add(t.student_index, t.students, t.key, added, [&] {
-    return student_stats{std::string(e.login), std::string(e.uid), {}, {}, 0, -1, -1};
-  });
-  student_stats& s = t.students[student];
-  if (s.group != e.group) s.group.assign(e.group);
-
+  const std::uint32_t student = find_student(t, e);
+  if (t.students[student].group != e.group) t.students[student].group.assign(e.group);
   const std::string_view exercise_name = exercise_of(e.directory, e.source);
+  bool added = false;
   const std::uint32_t exercise = find_or_add(t.exercise_index, t.exercises, exercise_name, added, [&] {
     return exercise_stats{std::string(exercise_name), {}, 0};
   });
-  exercise_stats& x = t.exercises[exercise];
-  bool new_pair = false;
-  long long& pair_number = flat_find(t.pair_index, pair_key(student, exercise), new_pair);
-  if (new_pair) {
-    pair_number = static_cast<long long>(t.pairs.size());
-    t.pairs.push_back({student, exercise, 0, {}});
-    ++s.exercises;
-    ++x.students;
-  }
-  pair_stats& pair = t.pairs[static_cast<std::size_t>(pair_number)];
+  pair_stats& pair = find_pair(t, student, exercise);
   // Unknown outcomes are no attempt: they neither open nor close an episode.
   if ((fault || e.has_outcome) && !add_attempt(pair.attempts, e.time_offset, fault || !e.ok)) ++t.untimed;
+  const std::uint32_t group = find_group(t, student, e);
 
-  // A student's entries mostly name the group of the one before.
-  std::uint32_t group = s.last_group;
-  if (group == UINT32_MAX || t.groups[group].name != e.group) {
-    group = find_or_add(t.group_index, t.groups, e.group, added, [&] {
-      return group_stats{std::string(e.group), {}, 0};
-    });
-  }
-  if (s.last_group != group) {
-    s.last_group = group;
-    if (t.group_students.insert(pair_key(group, student)).second) ++t.groups[group].students;
-  }
-
+  student_stats& s = t.students[student];
+  exercise_stats& x = t.exercises[exercise];
   if (fault) {
-    const auto rule = static_cast<std::size_t>(e.rule);
-    ++t.faults;
-    ++t.rule_faults[rule];
-    const auto bit = static_cast<std::uint8_t>(1u << e.rule);
-    if ((s.rules_broken & bit) == 0) ++t.rule_students[rule];
-    s.rules_broken |= bit;
-    ++s.faults;
-    ++x.faults;
-    ++x.faults_by_rule[rule];
+    count_fault(t, s, x, e.rule);
     return;
   }
-
   count(s.counts, e);
   count(x.counts, e);
   // A success ends a run of failures; an unknown outcome leaves it as it is.
   if (e.has_outcome) pair.failures_in_a_row = e.ok ? 0 : pair.failures_in_a_row + 1;
   count(t.groups[group].counts, e);
-
-  if (t.cached_host == UINT32_MAX || t.hosts[t.cached_host].name != e.host) {
-    t.cached_host = find_or_add(t.host_index, t.hosts, e.host, added, [&] {
-      return host_stats{std::string(e.host), {}};
-    });
-  }
-  count(t.hosts[t.cached_host].counts, e);
-
-  const long long day = e.day;
-  if (day < 0) {
+  count_host(t, e);
+  if (e.day < 0)
     ++t.undated;
-  } else {
-    if (day != t.cached_day) {
-      t.cached_day = day;
-      t.cached_day_counts = &t.days[day];  // std::map nodes never move
-      // 1970-01-01 was a Thursday.
-      const long long days = usage_log::days_from_civil(day / 10000, static_cast<unsigned>(day / 100 % 100),
-                                                        static_cast<unsigned>(day % 100));
-      t.cached_weekday = static_cast<std::size_t>(((days % 7) + 7 + 3) % 7);
-    }
-    count(*t.cached_day_counts, e);
-    if (t.first_day < 0 || day < t.first_day) t.first_day = day;
-    if (day > t.last_day) t.last_day = day;
-    if (s.first_day < 0 || day < s.first_day) s.first_day = day;
-    if (day > s.last_day) s.last_day = day;
-    // The hour from the stamp "Y-MM-DD--HH:MM:SS".
-    const std::size_t h = e.date_stamp.size() - 8;
-    const int hour = (e.date_stamp[h] - '0') * 10 + (e.date_stamp[h + 1] - '0');
-    if (hour < 24) ++t.hours[t.cached_weekday][static_cast<std::size_t>(hour)];
-  }
-
-  // Each library once per entry, however often the entry names it: a library's mark holds the
-  // number of the last entry that counted it.
-  ++t.entry_number;
-  std::string_view rest = e.actors;
-  while (!rest.empty()) {
-    const std::size_t comma = rest.find(", ");
-    const std::string_view actor = rest.substr(0, comma);
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 2);
-    if (actor.empty()) continue;
-    bool new_actor = false;
-    const std::uint32_t n = index_add(t.actor_index, actor, new_actor);
-    if (new_actor) {
-      t.actors.push_back(0);
-      t.actor_marks.push_back(0);
-    }
-    if (t.actor_marks[n] == t.entry_number) continue;
-    t.actor_marks[n] = t.entry_number;
-    ++t.actors[n];
-  }
+  else
+    count_day(t, s, e);
+  count_actors(t, e.actors);
 }
 
 void finish_tally(tally& t) {

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "report/svg_chart.h"
+#include "report/tally.h"
+
+namespace report {
+
+// How many rows the summary and the page list of exercises and of stuck students.
+inline constexpr std::size_t k_top_rows = 10;
+
+// What a cell holds, so that each output can spell it its own way: a rate is "78.9 %" on the
+// screen and the page but "78.9" in a CSV file, a time "12 min 05 s" or 725.
+enum class cell_kind : std::uint8_t { text, number, rate, seconds, day };
+
+// One value of a section's row.
+struct cell {
+  cell_kind kind = cell_kind::number;
+  std::string text;   // a text from the log, or a number as written
+  double value = -1;  // a rate in percent, seconds or a day YYYYMMDD; below 0 when there is none
+};
+
+// A column of a section's table, with its heading in the outputs that show it.
+struct column {
+  std::string_view page;  // empty when the page leaves the column out
+  std::string_view csv;   // empty when the CSV file leaves it out
+};
+
+// A column as the screen summary shows it, in the summary's order.
+struct screen_column {
+  std::size_t column = 0;  // in the section's `columns`
+  std::string_view heading;
+  int gap = 1;  // blanks before the column
+  // Right-aligned in at least `width` characters, left-aligned in at least -`width`, or 0 for
+  // the last column, as long as it is.
+  int width = 0;
+};
+
+// The chart drawn above a section's table on the page.
+enum class chart_kind : std::uint8_t { none, columns, rows, heat_map };
+
+// The counts of a heat map, by row and column.
+struct heat_grid {
+  std::vector<std::string> rows, columns;
+  std::vector<std::vector<long long>> counts;
+};
+
+// One part of the report: what it counts, its table and its chart; each output picks from it.
+struct section {
+  std::string_view id{};       // the page's table id, "chart-" `id` its chart's, `id`.csv its CSV file
+  std::string title{};         // the page's heading
+  std::string note{};          // what is counted, under the page's heading; may be empty
+  std::string screen_title{};  // the summary's line above the column headings; may be empty
+  bool on_page = true, on_screen = true;
+  // On the page, a part of the section before it: its title as a caption, in the same box.
+  bool nested = false;
+  // On the screen, the rows run together on one line after the title, each "count label".
+  bool screen_one_line = false;
+  std::vector<column> columns{};
+  std::vector<std::vector<cell>> rows{};       // every row, in order: the CSV file has them all
+  std::size_t page_rows = 0, screen_rows = 0;  // how many of `rows` the page and the summary show
+  std::vector<screen_column> screen{};
+  // Where the rows the summary leaves out can be read, said after them ("hosts.csv, the page").
+  std::string_view screen_rest{};
+  chart_kind chart = chart_kind::none;
+  chart_frame frame{};
+  std::vector<bar> bars{};  // of a column or row chart
+  double scale_end = 0;     // of a row chart: 100 for percentages, 0 for the largest value
+  heat_grid grid{};
+};
+
+// The figures before the sections: the period and the totals.
+struct headline {
+  std::string period;  // "2024-03-04 to 2024-06-28", or "no dated entry"
+  outcome_counts total;
+  long long days = 0, undated = 0, students = 0, groups = 0, exercises = 0, faults = 0;
+};
+
+// Everything the three outputs show, computed once from the tally.
+struct report_model {
+  headline head;
+  std::vector<section> sections;  // in the page's order
+};
+
+// The report of `t`, after `finish_tally`.
+report_model compute_sections(const tally& t);
+
+// `c` as people read it on the screen and the page, before escaping: a rate "78.9 %", a time
+// "12 min 05 s", a day "2024-03-07" ("-" or empty when there is none).
+std::string display_text(const cell& c);
+
+// Whether `s` has a CSV file: one of its columns has a CSV heading.
+bool has_csv(const section& s);
+
+}  // namespace report

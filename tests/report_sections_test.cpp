@@ -1,0 +1,139 @@
+#include "report/sections.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "report/csv_output.h"
+#include "report/html_page.h"
+#include "report/summary.h"
+#include "test_files.h"
+
+namespace {
+
+// The model of the entries of `lines`, each a whole log line.
+report::report_model model_of(const std::vector<std::string>& lines) {
+  report::tally t;
+  usage_log::line_items items;
+  for (const std::string& line : lines) {
+    usage_log::parse_line(line, items);
+    for (const usage_log::log_entry& e : items.entries) report::tally_entry(t, e);
+  }
+  report::finish_tally(t);
+  return report::compute_sections(t);
+}
+
+std::string build(const std::string& login, const std::string& exercise, const std::string& outcome,
+                  const std::string& host = "") {
+  const std::string line = "1#2024-03-07--09:05:00#C#" + login + "#1000# compile /home/" + login + "/" + exercise +
+                           " (9 bytes) ecran .. " + outcome;
+  return host.empty() ? line : "Mar  7 09:05:01 " + host + " orvik[3]: " + line;
+}
+
+const report::section* find_section(const report::report_model& m, std::string_view id) {
+  for (const report::section& s : m.sections) {
+    if (s.id == id) return &s;
+  }
+  return nullptr;
+}
+
+TEST(Sections, EveryOutputShowsTheSectionsItIsGiven) {
+  const std::string failed = "  *ERREUR* 1";
+  const struct {
+    std::string label;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"a plain log without fault lines", {build("ann", "td1/a.adb", failed), build("bob", "td1/a.adb", "  *OK*")}},
+      {"lab machines and fault lines",
+       {build("ann", "td1/a.adb", failed, "pc1"), build("bob", "td2/b.adb", "", "pc2"),
+        "2##C#ann#1000# regle 3 /home/ann/td1/a.adb (9 bytes) 4:1"}},
+      {"an empty log", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const report::report_model m = model_of(c.lines);
+    const std::string summary = report::render_summary(m);
+    const std::string page = report::render_html(m, "usage.log");
+    const test_support::temp_dir dir;
+    ASSERT_EQ(report::write_section_csvs(m, dir.path), "");
+    for (const report::section& s : m.sections) {
+      SCOPED_TRACE(std::string(s.id));
+      const std::string heading = s.nested ? "<p>" + s.title + ":</p>" : "<h2>" + s.title + "</h2>";
+      EXPECT_EQ(page.find(heading) != std::string::npos, s.on_page);
+      const bool page_table =
+          std::any_of(s.columns.begin(), s.columns.end(), [](const report::column& col) { return !col.page.empty(); });
+      EXPECT_EQ(page.find("<table id=\"" + std::string(s.id) + "\">") != std::string::npos, s.on_page && page_table);
+      if (!s.screen_title.empty()) {
+        EXPECT_EQ(summary.find("\n" + s.screen_title) != std::string::npos, s.on_screen);
+      }
+      std::string header;
+      for (const report::column& col : s.columns) {
+        if (!col.csv.empty()) header += (header.empty() ? "" : ",") + std::string(col.csv);
+      }
+      const std::string path = dir.path + "/" + std::string(s.id) + ".csv";
+      EXPECT_EQ(std::filesystem::exists(path), !header.empty());
+      if (header.empty()) continue;
+      const std::string csv = test_support::read_file(path);
+      EXPECT_EQ(csv.substr(0, csv.find("\r\n")), header);
+      EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + std::ssize(s.rows));
+    }
+  }
+}
+
+TEST(Sections, ThePageAndTheScreenListTheExercisesWithFailures) {
+  const struct {
+    int failing, passing;
+    std::size_t shown;
+  } cases[] = {{0, 3, 0}, {3, 2, 3}, {12, 2, 10}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.failing) + " failing, " + std::to_string(c.passing) + " passing");
+    std::vector<std::string> lines;
+    for (int i = 0; i < c.failing; ++i)
+      lines.push_back(build("ann", "td/f" + std::to_string(i) + ".adb", "  *ERREUR* 1"));
+    for (int i = 0; i < c.passing; ++i) lines.push_back(build("ann", "td/p" + std::to_string(i) + ".adb", "  *OK*"));
+    const report::report_model m = model_of(lines);
+    const report::section* exercises = find_section(m, "exercises");
+    ASSERT_NE(exercises, nullptr);
+    EXPECT_EQ(exercises->rows.size(), static_cast<std::size_t>(c.failing + c.passing));  // all in exercises.csv
+    EXPECT_EQ(exercises->page_rows, c.shown);
+    EXPECT_EQ(exercises->screen_rows, c.shown);
+    EXPECT_EQ(exercises->bars.size(), c.shown);
+  }
+}
+
+TEST(Sections, ACellAsPeopleReadIt) {
+  const struct {
+    report::cell value;
+    std::string expected;
+  } cases[] = {
+      {{report::cell_kind::rate, "", 78.94}, "78.9 %"},       {{report::cell_kind::rate, "", -1}, "-"},
+      {{report::cell_kind::seconds, "", 725}, "12 min 05 s"}, {{report::cell_kind::seconds, "", -1}, "-"},
+      {{report::cell_kind::day, "", 20240307}, "2024-03-07"}, {{report::cell_kind::day, "", -1}, ""},
+      {{report::cell_kind::number, "1000"}, "1000"},          {{report::cell_kind::text, "<b>"}, "<b>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(report::display_text(c.value), c.expected);
+  }
+}
+
+TEST(Summary, ColumnsWidenForLongValuesAndLabMachinesBeyondTenAreCounted) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < 12; ++i) lines.push_back(build("ann", "td1/a.adb", "  *OK*", "pc" + std::to_string(i)));
+  lines.push_back("1##a-group-longer-than-ten#bob#1001# compile /home/bob/td1/a.adb (9 bytes)  ..   *ERREUR* 1");
+  const std::string summary = report::render_summary(model_of(lines));
+  for (const std::string expected : {
+           "\nGroup        builds      OK  failed unknown students  success\n"
+           "C                12      12       0       0        1  100.0 %\n"
+           "a-group-longer-than-ten        1       0       1       0        1    0.0 %\n",
+           "\n(plain log)             1       0       1       0    0.0 %\n",
+           "and 3 more (hosts.csv, the page)\n",
+       }) {
+    EXPECT_NE(summary.find(expected), std::string::npos) << expected << "\nin\n" << summary;
+  }
+}
+
+}  // namespace
