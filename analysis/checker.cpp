@@ -19,7 +19,7 @@
 #include "analysis/checker.h"
 
 #include "analysis/keywords.h"
-#include "analysis/report.h"
+#include "analysis/structural_fault.h"
 #include "base/ascii.h"
 
 namespace analysis {
@@ -109,8 +109,8 @@ void variable(scan_state& s, const std::string_view lexeme, const source_positio
   s.kind = state_kind::after_variable;
 }
 
-void procname(scan_state& s, const std::string_view lexeme, const token_kind kind, const source_position& p,
-              const bool checks_enabled) {
+void subprogram_name(scan_state& s, const std::string_view lexeme, const token_kind kind, const source_position& p,
+                     const bool checks_enabled) {
   if (kind != token_kind::Ident) throw Parse_error{};
   scan_data& d = s.data;
   const bool first = d.open_blocks.empty();

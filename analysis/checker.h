@@ -88,7 +88,8 @@ void keyword(scan_state& s, std::string_view lexeme, const source_position& p, b
 // resting meeting identifier `lexeme` at `p` at depth 1: after_variable of it.
 void variable(scan_state& s, std::string_view lexeme, const source_position& p);
 // reading_subprogram_name meeting the token.
-void procname(scan_state& s, std::string_view lexeme, token_kind kind, const source_position& p, bool checks_enabled);
+void subprogram_name(scan_state& s, std::string_view lexeme, token_kind kind, const source_position& p,
+                     bool checks_enabled);
 // "(" at `p` right after the first subprogram's name: the fault.
 [[noreturn]] void main_parameters(const source_position& p, bool checks_enabled);
 // after_end meeting the token.
@@ -96,8 +97,8 @@ void end(scan_state& s, std::string_view lexeme, token_kind kind, const source_p
 }  // namespace checker_rules
 
 // The rule of the resting state, which also takes every token that another state hands back.
-inline void base_rule(scan_state& s, const std::string_view lexeme, const token_kind kind, const source_position& p,
-                      const bool checks_enabled) {
+inline void resting_rule(scan_state& s, const std::string_view lexeme, const token_kind kind, const source_position& p,
+                         const bool checks_enabled) {
   if (kind == token_kind::Keyword) return checker_rules::keyword(s, lexeme, p, checks_enabled);
   if (kind == token_kind::Ident && s.data.open_blocks.size() == 1) return checker_rules::variable(s, lexeme, p);
   s.kind = state_kind::resting;
@@ -107,31 +108,31 @@ inline void base_rule(scan_state& s, const std::string_view lexeme, const token_
 // current kind. A structural fault goes to report_error, which throws a structural_fault when
 // `checks_enabled` and Abort otherwise; other irregularities throw Parse_error. Whatever it
 // throws, `state.data` is left as the previous token left it. A hand back is a call of
-// base_rule on the same token. Inline, so that the scan loop pays no call for most tokens.
+// resting_rule on the same token. Inline, so that the scan loop pays no call for most tokens.
 inline void apply_token(scan_state& state, const std::string_view lexeme, const token_kind kind,
                         const source_position& start, const bool checks_enabled) {
   switch (state.kind) {
-    case state_kind::resting: return base_rule(state, lexeme, kind, start, checks_enabled);
+    case state_kind::resting: return resting_rule(state, lexeme, kind, start, checks_enabled);
     case state_kind::after_variable:
-      if (kind != token_kind::Colon) return base_rule(state, lexeme, kind, start, checks_enabled);
+      if (kind != token_kind::Colon) return resting_rule(state, lexeme, kind, start, checks_enabled);
       state.kind = state_kind::after_variable_colon;
       return;
     case state_kind::after_variable_colon:
-      if (kind != token_kind::Ident) return base_rule(state, lexeme, kind, start, checks_enabled);
+      if (kind != token_kind::Ident) return resting_rule(state, lexeme, kind, start, checks_enabled);
       state.data.main_variable = std::move(state.variable);
       state.kind = state_kind::resting;
       return;
     case state_kind::reading_subprogram_name:
-      return checker_rules::procname(state, lexeme, kind, start, checks_enabled);
+      return checker_rules::subprogram_name(state, lexeme, kind, start, checks_enabled);
     case state_kind::after_main_name:
       if (kind == token_kind::Left_paren) checker_rules::main_parameters(start, checks_enabled);
-      return base_rule(state, lexeme, kind, start, checks_enabled);
+      return resting_rule(state, lexeme, kind, start, checks_enabled);
     case state_kind::after_end: return checker_rules::end(state, lexeme, kind, start, checks_enabled);
     case state_kind::reading_with_clause:
       if (kind == token_kind::Ident) {
         state.data.actors.push_back(lexeme);
       } else if (kind != token_kind::Comma && kind != token_kind::Semicolon) {
-        return base_rule(state, lexeme, kind, start, checks_enabled);
+        return resting_rule(state, lexeme, kind, start, checks_enabled);
       }
       return;
   }

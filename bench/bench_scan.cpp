@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "analysis/lexer.h"
-#include "analysis/parse.h"
+#include "analysis/scan.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "analysis/parse.h"
-#include "analysis/report.h"
+#include "analysis/scan.h"
+#include "analysis/structural_fault.h"
 #include "base/exit_status.h"
 #include "base/failure.h"
 #include "catalogue/catalogue.h"

@@ -14,8 +14,8 @@
 
 #include "analysis/checker.h"
 #include "analysis/lexer.h"
-#include "analysis/parse.h"
-#include "analysis/report.h"
+#include "analysis/scan.h"
+#include "analysis/structural_fault.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "analysis/lexer.h"
-#include "analysis/parse.h"
-#include "analysis/report.h"
+#include "analysis/scan.h"
+#include "analysis/structural_fault.h"
 
 namespace analysis {
 namespace {

@@ -1,4 +1,4 @@
-#include "analysis/report.h"
+#include "analysis/structural_fault.h"
 
 #include <utility>
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "analysis/report.h"
+#include "analysis/structural_fault.h"
 
 namespace analysis {
 namespace {

@@ -1,4 +1,4 @@
-#include "analysis/parse.h"
+#include "analysis/scan.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "analysis/report.h"
+#include "analysis/structural_fault.h"
 #include "base/failure.h"
 
 namespace analysis {

@@ -1,4 +1,4 @@
-#include "analysis/parse.h"
+#include "analysis/scan.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/report.h"
+#include "analysis/structural_fault.h"
 #include "base/failure.h"
 #include "test_files.h"
 
