@@ -190,6 +190,25 @@ static void print_token(FILE* out, int kind, const unsigned char* s, size_t n, p
   putc('\n', out);
 }
 
+/* One pass over the file at `path`: the counts, the token lines with mode 't', the checker with
+ * mode 's'. 0, or -1 when the file cannot be read. */
+static int scan(const char* path, int mode, uint64_t count[k_kind_count], checker* check) {
+  if (scanner_open(path) != 0) return -1;
+  memset(check, 0, sizeof *check);
+  for (int k = 0; k < k_kind_count; k++) count[k] = 0;
+  for (;;) {
+    const unsigned char* lexeme;
+    size_t length;
+    position start;
+    const int kind = next_token(&lexeme, &length, &start);
+    count[kind]++;
+    if (mode == 't') print_token(stdout, kind, lexeme, length, start);
+    if (kind == k_end_of_file) break;
+    if (mode == 's' && !check->done) apply_token(check, lexeme, length, kind, start);
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
   int mode = 'c';
   const char* path = 0;
@@ -205,21 +224,11 @@ int main(int argc, char** argv) {
   }
   static char out_buffer[1 << 16];
   setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
-  if (scanner_open(path) != 0) {
+  uint64_t count[k_kind_count];
+  static checker check;
+  if (scan(path, mode, count, &check) != 0) {
     perror(path);
     return 2;
-  }
-  uint64_t count[k_kind_count] = {0};
-  static checker check;
-  for (;;) {
-    const unsigned char* lexeme;
-    size_t length;
-    position start;
-    const int kind = next_token(&lexeme, &length, &start);
-    count[kind]++;
-    if (mode == 't') print_token(stdout, kind, lexeme, length, start);
-    if (kind == k_end_of_file) break;
-    if (mode == 's' && !check.done) apply_token(&check, lexeme, length, kind, start);
   }
   printf("line_ends %llu\nbytes %llu\n", (unsigned long long)in.line_ends,
          (unsigned long long)(in.base + (uint64_t)(in.cur - in.buf)));
