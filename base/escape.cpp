@@ -50,4 +50,18 @@ bool log_text_needs_escape(std::string_view text) {
   return found != 0;
 }
 
+std::string escape_log_field(std::string_view text, const char separator) {
+  return escape_bytes(text, [separator](unsigned char byte) {
+    return is_control_byte(byte) || byte == static_cast<unsigned char>(separator);
+  });
+}
+
+bool log_field_needs_escape(std::string_view text, const char separator) {
+  // Branch-free as log_text_needs_escape, for the same reason.
+  unsigned char found = 0;
+  for (const char c : text)
+    found |= static_cast<unsigned char>(is_control_byte(static_cast<unsigned char>(c)) | (c == separator));
+  return found != 0;
+}
+
 }  // namespace base

@@ -24,4 +24,11 @@ std::string escape_log_text(std::string_view text);
 // Whether `escape_log_text` would change `text`.
 bool log_text_needs_escape(std::string_view text);
 
+// `text` as one field of a line whose fields end with `separator`: its control bytes and every
+// `separator` escaped, every other byte unchanged.
+std::string escape_log_field(std::string_view text, char separator);
+
+// Whether `escape_log_field` would change `text`.
+bool log_field_needs_escape(std::string_view text, char separator);
+
 }  // namespace base

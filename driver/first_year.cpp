@@ -100,8 +100,8 @@ void log_fault(const run_context& context, const std::string& record, const std:
   // The line names the source by its absolute path; without one there is nothing to name it by.
   const std::optional<std::string> directory = current_directory();
   if (!directory) return;
-  context.log_write(usage_log::log_line(
-      usage_log::fault_entry(record, rule, *directory, source_name, source_size(source_name), line, column)));
+  context.log_write(usage_log::log_line(usage_log::fault_entry(
+      record, rule, *directory, source_name, source_size(source_name), line, column, log_text_limit())));
 }
 
 // File names are quoted, so any name reaches gnatmake unchanged and none is run by the shell.
@@ -126,9 +126,9 @@ int first_year_build(const run_context& context) {
       usage_log::run_record(context.time_offset, context.date_stamp, context.group, context.login, context.uid);
   const char* source_path = std::getenv("ORVIK_SOURCE");
   if (source_path == nullptr) {
-    show_and_log(context.log_write, usage_log::refusal_text(usage_log::refusal::version, catalogue::version));
-    show_and_log(context.log_write, usage_log::refusal_text(usage_log::refusal::invocation));
-    show_and_log(context.log_write, usage_log::refusal_text(usage_log::refusal::no_source_variable));
+    show_and_log(context.log_write, usage_log::refusal::version, catalogue::version);
+    show_and_log(context.log_write, usage_log::refusal::invocation);
+    show_and_log(context.log_write, usage_log::refusal::no_source_variable);
     return base::k_exit_input_error;
   }
   const char* verifs = std::getenv("ORVIK_VERIFS");
@@ -136,11 +136,11 @@ int first_year_build(const run_context& context) {
 
   const source_parts source = split_source_path(source_path);
   if (::chdir(source.directory.c_str()) != 0) {
-    show_and_log(context.log_write, usage_log::refusal_text(usage_log::refusal::directory, source.directory));
+    show_and_log(context.log_write, usage_log::refusal::directory, source.directory);
     return base::k_exit_input_error;
   }
   if (!source.name.ends_with(".adb")) {
-    show_and_log(context.log_write, usage_log::refusal_text(usage_log::refusal::source_name, source.name));
+    show_and_log(context.log_write, usage_log::refusal::source_name, source.name);
     return base::k_exit_input_error;
   }
   const std::string executable = executable_name(source.name);

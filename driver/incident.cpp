@@ -28,10 +28,13 @@ void append_incident_line(const std::string& path, std::string_view line) {
   // Many students' processes report into one file: O_APPEND and a single write keep lines whole.
   const shared_file file = open_shared_file(path);
   if (file.fd < 0) return;  // nothing is left to report a failure to
-  ssize_t written;
-  do {
-    written = ::write(file.fd, line.data(), line.size());
-  } while (written < 0 && errno == EINTR);
+  // Half an incident line would be finished by the next one: better none.
+  if (fits_under_size_limit(file.fd, line.size())) {
+    ssize_t written;
+    do {
+      written = ::write(file.fd, line.data(), line.size());
+    } while (written < 0 && errno == EINTR);
+  }
   ::close(file.fd);
 }
 

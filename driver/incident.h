@@ -9,7 +9,8 @@ namespace driver {
 std::string incident_line(std::string_view failure, std::string_view message);
 
 // Appends `line` to the file at `path` in one write, when it is a regular file or a character
-// device (a missing one is created with mode 0666); ignores every failure.
+// device (a missing one is created with mode 0666) and the line fits under this process's file-size
+// limit; ignores every failure.
 void append_incident_line(const std::string& path, std::string_view line);
 
 // Appends the incident line to the shared incident file and, when the usage log goes to the

@@ -20,6 +20,11 @@ namespace {
 std::string write_failed(const std::string& path) { return "Le log dans " + path + " a échoué"; }  // UTF-8 bytes
 
 void append(int fd, const std::string& path, std::string_view text) {
+  // A write cut at the size limit would leave the start of a line for the next build's to finish.
+  if (!fits_under_size_limit(fd, text.size())) {
+    report_incident(base::sys_error_text(path, EFBIG), write_failed(path));
+    return;
+  }
   // Exactly one write per text: with O_APPEND, the lines of simultaneous builds then never mix.
   // The rest of a short write is not written after it, where another build's line may already be.
   ssize_t written;
@@ -68,17 +73,30 @@ log_writer open_syslog_log(const syslog_target& target) {
 
 std::size_t log_text_limit() { return site_syslog_target() ? usage_log::k_syslog_max_text : std::string::npos; }
 
-void show_and_log(const log_writer& log_write, std::string_view text) {
+namespace {
+
+void print_line(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+}  // namespace
+
+void show_and_log(const log_writer& log_write, std::string_view text) {
+  print_line(text);
   log_write(usage_log::log_line(text));
+}
+
+void show_and_log(const log_writer& log_write, const usage_log::refusal kind, std::string_view detail) {
+  print_line(usage_log::refusal_text(kind, detail));
+  log_write(usage_log::log_line(usage_log::refusal_entry(kind, detail, log_text_limit())));
 }
 
 void log_build_entry(const log_writer& log_write, std::string_view head, analysis::name_list actors, int status,
                      std::size_t max_text) {
   // The common case, made in the actors' own buffer: no cut, no actor to escape.
-  if (max_text == std::string::npos && !base::log_text_needs_escape(actors.text())) {
+  if (max_text == std::string::npos && !base::log_field_needs_escape(actors.text(), usage_log::k_field_end)) {
     log_write(actors.join_in_place(base::escape_log_text(head), usage_log::k_actor_separator,
                                    usage_log::entry_tail(status) + "\n"));
     return;

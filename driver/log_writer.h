@@ -7,6 +7,7 @@
 
 #include "analysis/name_list.h"
 #include "driver/syslog_sink.h"
+#include "usage_log/format.h"
 
 // The sink of the usage log: the file or the syslog daemon that each line goes to in one write.
 // What a line holds is usage_log's (usage_log/write.h).
@@ -22,7 +23,8 @@ using log_writer = std::function<void(std::string_view)>;
 log_writer open_log();
 
 // Opens the usage log at `path` instead: appended to, never truncated, used only when it is a
-// regular file or a character device, created with mode 0666 when missing.
+// regular file or a character device, created with mode 0666 when missing. A line that would take
+// the file past this process's size limit is not written, and filed as an incident.
 log_writer open_log(const std::string& path);
 
 // A usage log that sends each line, without its line end, as one record at priority info to the
@@ -37,10 +39,14 @@ std::size_t log_text_limit();
 // Shows `text` and a line end on standard output, flushed, then logs it as one line.
 void show_and_log(const log_writer& log_write, std::string_view text);
 
+// Shows the text of refusal `kind` with `detail` as show_and_log does, then logs it as the log
+// spells it: the detail escaped as a field, the line cut to this site's log_text_limit().
+void show_and_log(const log_writer& log_write, usage_log::refusal kind, std::string_view detail = {});
+
 // Writes the build entry of `head` (usage_log::build_entry_head), `actors` and exit status
-// `status` to `log_write` in one call, as usage_log::build_entry makes it. When nothing is cut or
-// escaped, the line is made in the buffer of `actors`, so that the names of a huge program are
-// not held twice.
+// `status` to `log_write` in one call, as usage_log::build_entry makes it. When nothing is cut and
+// no actor is escaped, the line is made in the buffer of `actors`, so that the names of a huge
+// program are not held twice.
 void log_build_entry(const log_writer& log_write, std::string_view head, analysis::name_list actors, int status,
                      std::size_t max_text = std::string::npos);
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,14 @@ void prepare_process() {
     if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) < 0) break;
   // A closed standard output (a pipe to `head`) must not kill the run between compile and log.
   ::signal(SIGPIPE, SIG_IGN);
+  // A student's `ulimit -f` must neither kill the run at its log write nor leave half a line
+  // there: the write fails instead, and the log writers check the room before writing.
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit file_size{};
+  if (::getrlimit(RLIMIT_FSIZE, &file_size) == 0 && file_size.rlim_cur != file_size.rlim_max) {
+    file_size.rlim_cur = file_size.rlim_max;
+    ::setrlimit(RLIMIT_FSIZE, &file_size);
+  }
   // Ignored, SIGCHLD would have the kernel reap the shell before its status is read.
   ::signal(SIGCHLD, SIG_DFL);
 }
@@ -52,11 +61,12 @@ int run_shell_command(const std::string& command) {
   sigaddset(&chld, SIGCHLD);
   sigprocmask(SIG_BLOCK, &chld, &old_mask);
 
-  // The shell gets orvik's signal mask back, default SIGPIPE (ignored only by orvik itself), and
-  // default SIGINT/SIGQUIT unless orvik was started with them ignored.
+  // The shell gets orvik's signal mask back, default SIGPIPE and SIGXFSZ (ignored only by orvik
+  // itself), and default SIGINT/SIGQUIT unless orvik was started with them ignored.
   sigset_t to_default;
   sigemptyset(&to_default);
   sigaddset(&to_default, SIGPIPE);
+  sigaddset(&to_default, SIGXFSZ);
   if (old_int.sa_handler != SIG_IGN) sigaddset(&to_default, SIGINT);
   if (old_quit.sa_handler != SIG_IGN) sigaddset(&to_default, SIGQUIT);
   posix_spawnattr_t attr;

@@ -1,10 +1,12 @@
 #include "driver/shared_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "base/failure.h"
 
@@ -49,6 +51,16 @@ shared_file open_shared_file(const std::string& path) {
   if (created) ::fchmod(fd, 0666);
   ::fcntl(fd, F_SETFL, O_APPEND);  // blocking writes again, so a terminal is not refused with EAGAIN
   return {fd, ""};
+}
+
+bool fits_under_size_limit(const int fd, const std::size_t length) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return true;
+  // Another build may append between this test and the write; its line then is the one cut short.
+  const auto size = static_cast<std::uintmax_t>(st.st_size);
+  return size <= limit.rlim_cur && length <= limit.rlim_cur - size;
 }
 
 }  // namespace driver

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace driver {
@@ -13,5 +14,10 @@ struct shared_file {
 // Opens `path` for appending without ever blocking. Only a regular file or a character device
 // is used; a missing file is created with mode 0666 whatever the umask, an existing one keeps its mode.
 shared_file open_shared_file(const std::string& path);
+
+// Whether `length` more bytes appended to the file open at `fd` keep it within this process's
+// file-size limit (RLIMIT_FSIZE); always true for anything but a regular file, which the limit
+// does not bound.
+bool fits_under_size_limit(int fd, std::size_t length);
 
 }  // namespace driver

@@ -169,4 +169,22 @@ TEST(OpenSyslogLog, EachLineOneRecordAtInfo) {
   }
 }
 
+TEST(Dlog, ARefusalIsShownAsWrittenAndLoggedWithItsNameEscaped) {
+  std::vector<std::string> calls;
+  const driver::log_writer capture = [&calls](std::string_view text) { calls.emplace_back(text); };
+  testing::internal::CaptureStdout();
+  driver::show_and_log(capture, usage_log::refusal::directory, "td#3\n/x");
+  driver::show_and_log(capture, usage_log::refusal::source_name, "a#b.txt");
+  driver::show_and_log(capture, usage_log::refusal::invocation);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Erreur avec la commande cd td#3\n/x\n"
+            "*** Erreur : Le nom du fichier source 'a#b.txt' devrait se terminer par .adb\n"
+            "*** Erreur d'invocation de ORVIK.\n");
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "Erreur avec la commande cd td\\0353\\n/x\n",
+                       "*** Erreur : Le nom du fichier source 'a\\035b.txt' devrait se terminer par .adb\n",
+                       "*** Erreur d'invocation de ORVIK.\n",
+                   }));
+}
+
 }  // namespace

@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -94,6 +96,56 @@ TEST(OpenSharedFile, ModeOfACreatedFileIs0666AndAnExistingOneKeepsItsOwn) {
     ASSERT_EQ(::stat(c.path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.expected);
   }
+}
+
+// This process's soft file-size limit set to `bytes` while it lives, SIGXFSZ ignored so that a
+// write past it fails rather than ending the test.
+struct soft_file_size_limit {
+  explicit soft_file_size_limit(const rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit limit = saved;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~soft_file_size_limit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+  }
+  rlimit saved{};
+  void (*old_handler)(int) = nullptr;
+};
+
+TEST(FitsUnderSizeLimit, TheFilesSizeAndTheLineAgainstTheSoftLimit) {
+  const temp_dir dir;
+  const std::string path = dir.write("log", std::string(1000, 'x'));
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(fd, 0);
+  const struct {
+    std::string label;
+    rlim_t limit;
+    std::size_t length;
+    bool fits;
+  } cases[] = {
+      {"room to spare", 2048, 100, true},          {"up to the limit exactly", 1100, 100, true},
+      {"one byte past it", 1099, 100, false},      {"the file already at the limit", 1000, 1, false},
+      {"the file already past it", 500, 1, false}, {"nothing to write at the limit", 1000, 0, true},
+      {"no limit", RLIM_INFINITY, 1u << 30, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const soft_file_size_limit limit(c.limit);
+    EXPECT_EQ(driver::fits_under_size_limit(fd, c.length), c.fits);
+  }
+  ::close(fd);
+  // A character device is not bound by the limit.
+  const int null = ::open("/dev/null", O_WRONLY);
+  ASSERT_GE(null, 0);
+  {
+    const soft_file_size_limit limit(10);
+    EXPECT_TRUE(driver::fits_under_size_limit(null, 100));
+  }
+  ::close(null);
 }
 
 }  // namespace

@@ -178,6 +178,10 @@ TEST(RoundTrip, EveryKindOfLineReadsBackAsWritten) {
        .what = kind::fault,
        .directory = "/h/a#1# regle 3 /x",
        .round_trips = false},
+      // A backslash is written as typed: "\035" typed reads back as the four bytes it is.
+      {.label = "a backslash and 035 typed in the login and the directory",
+       .login = "bob\\035x",
+       .directory = "/h/a\\035b\\"},
   };
   usage_log::line_items items;
   for (const written& w : cases) {

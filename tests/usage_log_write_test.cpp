@@ -1,12 +1,20 @@
 #include "usage_log/write.h"
 
+#include "usage_log/syslog_frame.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace {
+
+// How many '#' `text` holds.
+std::size_t hashes(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '#'));
+}
 
 TEST(RunRecord, FiveFieldsEachFollowedByHash) {
   const struct {
@@ -16,7 +24,7 @@ TEST(RunRecord, FiveFieldsEachFollowedByHash) {
     std::string expected;
   } cases[] = {
       {513950800, "2024-03-07--09:05:00", "C", "alice", 1000, "513950800#2024-03-07--09:05:00#C#alice#1000#"},
-      {-42, "2007-11-23--20:57:38", "Zinconnus", "a#b", 0, "-42#2007-11-23--20:57:38#Zinconnus#a#b#0#"},
+      {-42, "2007-11-23--20:57:38", "Zinconnus", "a#b", 0, "-42#2007-11-23--20:57:38#Zinconnus#a\\035b#0#"},
       {0, "", "S", "", 4294967294LL, "0##S##4294967294#"},
   };
   for (const auto& c : cases) {
@@ -64,9 +72,9 @@ TEST(FaultEntry, RuleSourceSizeAndPosition) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(usage_log::fault_entry(record, c.rule, c.directory, c.source, c.size, c.line, c.column), c.expected);
   }
-  // Escaped as any line of the log is: a line end in a directory cannot forge a second line.
+  // Escaped as any field of the log is: a line end and '#' in a directory cannot forge a line.
   EXPECT_EQ(usage_log::log_line(usage_log::fault_entry("1#d#C#b#2#", 3, "/t\n9#d#C#x#3# regle 1", "p.adb", 4, 2, 5)),
-            "1#d#C#b#2# regle 3 /t\\n9#d#C#x#3# regle 1/p.adb (4 bytes) 2:5\n");
+            "1#d#C#b#2# regle 3 /t\\n9\\035d\\035C\\035x\\0353\\035 regle 1/p.adb (4 bytes) 2:5\n");
 }
 
 TEST(SyslogBuildEntry, ActorsCutAfterAWholeName) {
@@ -95,6 +103,234 @@ TEST(SyslogBuildEntry, ActorsCutAfterAWholeName) {
     }
   }
   EXPECT_EQ(usage_log::cut_build_entry(head, std::vector<std::string>{}, tail, 20), "H(3 bytes)  ..  *OK*");
+}
+
+TEST(Fields, EachEscapedInItsPlaceTheSeparatorsRaw) {
+  const struct {
+    std::string label, field, logged;
+  } cases[] = {
+      {"a '#'", "a#b", "a\\035b"},
+      {"a forged record",
+       "bob#1002# compile /home/bob/td3/mission1.adb (745 bytes) ada ..   *OK*601288634#2026-12-13--05:35:34#C#alice",
+       "bob\\0351002\\035 compile /home/bob/td3/mission1.adb (745 bytes) ada ..   "
+       "*OK*601288634\\0352026-12-13--05:35:34"
+       "\\035C\\035alice"},
+      {"control bytes", "t\n\t\r\b\x01\x7f", "t\\n\\t\\r\\b\\001\\127"},
+      {"UTF-8 kept", "\xc3\xa9l\xc3\xa8ve", "\xc3\xa9l\xc3\xa8ve"},
+      {"a backslash typed before 035 kept as typed", "a\\035b", "a\\035b"},
+      {"a backslash typed before a '#'", "a\\#", "a\\\\035"},
+      {"nothing to escape: unchanged", "/home/alice/tp 1 (2) .. x", "/home/alice/tp 1 (2) .. x"},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(usage_log::escape_field(c.field), c.logged);
+    EXPECT_EQ(usage_log::run_record(1, "d", c.field, c.field, 2), "1#d#" + c.logged + "#" + c.logged + "#2#");
+    const std::string record = usage_log::run_record(1, "d", "C", c.field, 2);
+    EXPECT_EQ(usage_log::build_entry_head(record, c.field, c.field, 3),
+              record + " compile " + c.logged + "/" + c.logged + " (3 bytes) ");
+    const std::string fault = usage_log::fault_entry(record, 4, c.field, c.field, 3, 5, 6);
+    EXPECT_EQ(fault, record + " regle 4 " + c.logged + "/" + c.logged + " (3 bytes) 5:6");
+    // Whatever the fields hold, the line's only '#' are the five of its run record.
+    EXPECT_EQ(hashes(fault), 5u);
+    EXPECT_EQ(hashes(usage_log::build_entry(usage_log::build_entry_head(record, c.field, c.field, 3),
+                                            std::vector<std::string>{c.field, "ecran"}, 0)),
+              5u);
+    // A refusal quotes the name as the student wrote it on screen, escaped in the log.
+    EXPECT_EQ(usage_log::refusal_text(usage_log::refusal::directory, c.field), "Erreur avec la commande cd " + c.field);
+    EXPECT_EQ(usage_log::refusal_entry(usage_log::refusal::directory, c.field),
+              "Erreur avec la commande cd " + c.logged);
+    EXPECT_EQ(usage_log::refusal_text(usage_log::refusal::source_name, c.field),
+              "*** Erreur : Le nom du fichier source '" + c.field + "' devrait se terminer par .adb");
+    EXPECT_EQ(usage_log::refusal_entry(usage_log::refusal::source_name, c.field),
+              "*** Erreur : Le nom du fichier source '" + c.logged + "' devrait se terminer par .adb");
+  }
+}
+
+// The pieces of a build entry and what it must become in `limit` bytes.
+struct cut_case {
+  std::string label;
+  std::string login = "alice", directory = "/home/alice/td3", source = "p.adb";
+  std::vector<std::string> actors = {"ecran"};
+  // As the log spells them once cut (empty actors: none left, " ..." when some were).
+  std::string cut_login = "alice", cut_directory = "/home/alice/td3", cut_source = "p.adb", cut_actors = "ecran";
+  // The limit is the size of the expected entry and these bytes more.
+  std::size_t slack = 0;
+};
+
+const std::string k_record_start = "7#2024-03-07--09:05:00#C#";
+const std::string k_tail = " ..   *OK*";
+
+std::string entry_of(const std::string& login, const std::string& directory, const std::string& source,
+                     const std::string& actors) {
+  return k_record_start + login + "#1000# compile " + directory + "/" + source + " (512 bytes) " + actors + k_tail;
+}
+
+TEST(SyslogCut, ActorsThenDirectoryMiddleThenLoginSourceAndDirectoryEnd) {
+  const std::string deep = "/home/ali/2026-semestre1/projets/td3/sub";
+  const std::string x200(200, 'x'), a300(300, 'a'), b300(300, 'b');
+  std::string e_acute_100, hash_50, line_end_50;
+  for (int i = 0; i < 100; ++i) e_acute_100 += "\xc3\xa9";
+  for (int i = 0; i < 50; ++i) hash_50 += "#";
+  for (int i = 0; i < 50; ++i) line_end_50 += "\n";
+  const std::vector<cut_case> cases = {
+      {.label = "room enough: nothing cut", .slack = 5},
+      {.label = "the actors after a whole name", .actors = {"ecran", "image"}, .cut_actors = "ecran ...", .slack = 2},
+      {.label = "no name fits: the directory stays whole", .cut_actors = " ..."},
+      {.label = "no actors: nothing marked after the head",
+       .directory = deep,
+       .actors = {},
+       .cut_directory = "/home/ali/2026-semestre1/ ... /td3/sub",
+       .cut_actors = ""},
+      {.label = "the directory's last middle component",
+       .directory = deep,
+       .cut_directory = "/home/ali/2026-semestre1/ ... /td3/sub",
+       .cut_actors = " ...",
+       .slack = 1},
+      {.label = "two middle components",
+       .directory = deep,
+       .cut_directory = "/home/ali/ ... /td3/sub",
+       .cut_actors = " ...",
+       .slack = 14},
+      {.label = "the whole middle",
+       .directory = deep,
+       .cut_directory = "/home/ ... /td3/sub",
+       .cut_actors = " ...",
+       .slack = 3},
+      {.label = "three components: no middle to cut, the login goes first",
+       .login = "alice" + x200,
+       .directory = "/home/td3/sub",
+       .cut_login = "alice" + std::string(20, 'x') + " ...",
+       .cut_directory = "/home/td3/sub",
+       .cut_actors = " ..."},
+      {.label = "the login after the whole middle",
+       .login = "alice" + x200,
+       .directory = deep,
+       .cut_login = "alice" + std::string(20, 'x') + " ...",
+       .cut_directory = "/home/ ... /td3/sub",
+       .cut_actors = " ..."},
+      {.label = "the login to nothing, then the source",
+       .login = x200,
+       .directory = deep,
+       .source = std::string(100, 'y') + ".adb",
+       .cut_login = " ...",
+       .cut_directory = "/home/ ... /td3/sub",
+       .cut_source = std::string(30, 'y') + " ...",
+       .cut_actors = " ..."},
+      {.label = "a directory whose last components are too long: cut from its end last",
+       .login = "alice",
+       .directory = "/h/" + a300 + "/" + b300,
+       .source = "p.adb",
+       .cut_login = " ...",
+       .cut_directory = "/h/" + std::string(50, 'a') + " ...",
+       .cut_source = " ...",
+       .cut_actors = " ..."},
+      {.label = "an escaped '#' is never split",
+       .login = "ab" + hash_50,
+       .directory = "/h",
+       .cut_login = "ab\\035\\035 ...",
+       .cut_directory = "/h",
+       .cut_actors = " ...",
+       .slack = 3},
+      {.label = "an escaped line end is never split",
+       .login = "a" + line_end_50,
+       .directory = "/h",
+       .cut_login = "a\\n\\n\\n ...",
+       .cut_directory = "/h",
+       .cut_actors = " ...",
+       .slack = 1},
+      {.label = "\\035 typed by the student is kept whole as well",
+       .login = "a\\035\\035" + x200,
+       .directory = "/h",
+       .cut_login = "a\\035 ...",
+       .cut_directory = "/h",
+       .cut_actors = " ...",
+       .slack = 3},
+      {.label = "a UTF-8 letter is never split",
+       .login = e_acute_100,
+       .directory = "/h",
+       .cut_login = "\xc3\xa9\xc3\xa9\xc3\xa9 ...",
+       .cut_directory = "/h",
+       .cut_actors = " ...",
+       .slack = 1},
+      {.label = "a long source: the login is cut before it",
+       .directory = "/h",
+       .source = std::string(100, 'y') + ".adb",
+       .cut_login = " ...",
+       .cut_directory = "/h",
+       .cut_source = std::string(10, 'y') + " ...",
+       .cut_actors = " ..."},
+  };
+  for (const cut_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string expected = entry_of(c.cut_login, c.cut_directory, c.cut_source, c.cut_actors);
+    const std::size_t limit = expected.size() + c.slack;
+    const std::string head = usage_log::build_entry_head(
+        usage_log::run_record(7, "2024-03-07--09:05:00", "C", c.login, 1000), c.directory, c.source, 512);
+    const std::string entry = usage_log::cut_build_entry(head, c.actors, k_tail, limit);
+    EXPECT_EQ(entry, expected);
+    EXPECT_LE(entry.size(), limit);
+    // One byte less and something more must go.
+    EXPECT_LT(usage_log::cut_build_entry(head, c.actors, k_tail, limit - c.slack - 1).size(), expected.size());
+  }
+}
+
+TEST(SyslogCut, FaultLinesAndRefusalsCutTheirFieldsTheSameWay) {
+  const std::string record = usage_log::run_record(7, "2024-03-07--09:05:00", "C", "alice", 1000);
+  const std::string deep = "/home/ali/2026-semestre1/projets/td3/sub";
+  using usage_log::refusal;
+  const struct {
+    std::string label, text, expected;
+  } cases[] = {
+      {"fault line, room enough", usage_log::fault_entry(record, 2, deep, "p.adb", 9, 5, 4, 200),
+       record + " regle 2 " + deep + "/p.adb (9 bytes) 5:4"},
+      {"fault line, the directory's middle", usage_log::fault_entry(record, 2, deep, "p.adb", 9, 5, 4, 100),
+       record + " regle 2 /home/ali/ ... /td3/sub/p.adb (9 bytes) 5:4"},
+      {"fault line, then the login and the source",
+       usage_log::fault_entry(usage_log::run_record(7, "2024-03-07--09:05:00", "C", std::string(300, 'l'), 1000), 2,
+                              deep, std::string(300, 's') + ".adb", 9, 5, 4, 100),
+       "7#2024-03-07--09:05:00#C# ...#1000# regle 2 /home/ ... /td3/sub/" + std::string(18, 's') +
+           " ... (9 bytes) 5:4"},
+      {"cd refusal, room enough", usage_log::refusal_entry(refusal::directory, deep, 67),
+       "Erreur avec la commande cd " + deep},
+      {"cd refusal, the directory's middle", usage_log::refusal_entry(refusal::directory, deep, 50),
+       "Erreur avec la commande cd /home/ali/ ... /td3/sub"},
+      {"cd refusal, the whole middle", usage_log::refusal_entry(refusal::directory, deep, 49),
+       "Erreur avec la commande cd /home/ ... /td3/sub"},
+      {"cd refusal, a directory of one long name",
+       usage_log::refusal_entry(refusal::directory, std::string(90, 'd'), 50),
+       "Erreur avec la commande cd " + std::string(19, 'd') + " ..."},
+      {"source name refusal, the name cut, the sentence whole",
+       usage_log::refusal_entry(refusal::source_name, std::string(100, '#') + ".txt", 81),
+       "*** Erreur : Le nom du fichier source '\\035\\035 ...' devrait se terminer par .adb"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(c.text, c.expected);
+  }
+}
+
+TEST(SyslogCut, EverythingLongStillEndsWithTheOutcomeInOneRecord) {
+  // A student who makes every field as long as the system allows, all of '#': each one escaped
+  // takes four bytes.
+  std::string deep;
+  for (int i = 0; i < 40; ++i) deep += "/" + std::string(255, '#');
+  const std::string login(100000, '#');
+  const std::string source = std::string(251, '#') + ".adb";
+  const std::vector<std::string> actors(100000, "ecran");
+  const std::string head = usage_log::build_entry_head(
+      usage_log::run_record(601288634, "2026-12-13--05:35:34", "C", login, 1002), deep, source, 745);
+  for (const int status : {0, 4, 255}) {
+    SCOPED_TRACE(status);
+    const std::string line = usage_log::build_entry(head, actors, status, usage_log::k_syslog_max_text);
+    EXPECT_LE(line.size(), usage_log::k_syslog_max_text + 1);
+    EXPECT_TRUE(line.ends_with(usage_log::entry_tail(status) + "\n")) << line.substr(line.size() - 40);
+    EXPECT_EQ(hashes(line), 5u);
+    // The first component and the last two of the directory stay whole.
+    std::string component;
+    for (int i = 0; i < 255; ++i) component += "\\035";
+    EXPECT_NE(line.find(" compile /" + component + "/ ... /" + component + "/" + component + "/"), std::string::npos);
+  }
 }
 
 }  // namespace

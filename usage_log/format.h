@@ -4,11 +4,15 @@
 #include <cstdint>
 #include <string_view>
 
-// The usage log: one line per event, in one of these kinds. Every field is written as given,
-// then the whole line has its control bytes escaped (base/escape.h: \n \t \r \b, else a backslash
-// and three decimal digits) and ends with one line feed; every other byte, UTF-8 included, is kept.
+// The usage log: one line per event, in one of these kinds, ending with one line feed. Each field
+// (group, login, directory, source, actor, and the name a refusal text quotes) is written with its
+// control bytes and its '#' escaped (base/escape.h: \n \t \r \b, else a backslash and three
+// decimal digits, '#' thus \035); every other byte, UTF-8 included, is kept, and the separators
+// the grammar writes stay raw. No field can hold a '#', so the first five '#' of a line are its run
+// record's. A backslash is not escaped: "\035" typed by a student reads as an escaped '#' does,
+// which forges nothing, since what a field holds can never end it.
 //
-// Run record, the start of every entry (no field may hold '#', but the login does at times):
+// Run record, the start of every entry:
 //   offset "#" stamp "#" group "#" login "#" uid "#"
 //   offset: decimal seconds since `k_offset_epoch`, may begin with '-'
 //   stamp: the local time "Y-MM-DD--HH:MM:SS", or empty when it could not be read
@@ -28,8 +32,16 @@
 // and " regle " do, and gets its writer in write.h and its entry_kind in parse.h; a reader that
 // does not know the word counts the line as unrecognised.
 // Syslog record (syslog_frame.h): the same text after "<PRI>Mmm dd hh:mm:ss orvik[PID]: ", at
-// most `k_syslog_max_text` bytes of it; a longer build entry has its actors cut after a whole name
-// and followed by " ...".
+// most `k_syslog_max_text` bytes of it. A longer line is cut, each step only when the line is
+// still too long and only as far as needed, so that its outcome always arrives:
+//   1. a build entry's actors, after a whole name, followed by " ..." (`k_more`);
+//   2. the directory in its middle: whole components after the first are taken out from the end
+//      of the middle, its first and its last two components kept, and "/ ... " stands for them
+//      (`k_directory_more`: /home/ali/ ... /td3/sub);
+//   3. the login, then the source (or the name a refusal text quotes), each to its start,
+//      followed by " ...";
+//   4. the directory, to its start, followed by " ...".
+// A cut never splits an escape sequence or a UTF-8 sequence.
 
 namespace usage_log {
 
@@ -61,8 +73,12 @@ inline constexpr std::string_view k_half_end = " .. ";
 inline constexpr std::string_view k_ok = "  *OK*";
 inline constexpr std::string_view k_error = "  *ERREUR* ";
 
-// What follows the actors of a build entry cut to fit a syslog record.
+// What follows the actors of a build entry, or a login, a source or a directory, cut to fit a
+// syslog record.
 inline constexpr std::string_view k_more = " ...";
+
+// What stands for the components cut from the middle of a directory.
+inline constexpr std::string_view k_directory_more = "/ ... ";
 
 // The course rules a fault line names: 1 to 6 the structure checker's messages, 7 a misspelt
 // library name.

@@ -7,7 +7,7 @@ std::string run_record(std::int64_t time_offset, std::string_view date_stamp, st
   std::string record = std::to_string(time_offset);
   for (const std::string_view field : {date_stamp, group, login}) {
     record += k_field_end;
-    record += field;
+    record += escape_field(field);
   }
   record += k_field_end;
   record += std::to_string(uid);
@@ -17,15 +17,12 @@ std::string run_record(std::int64_t time_offset, std::string_view date_stamp, st
 
 namespace {
 
-// Appends to `entry` the source as the log names it: "<directory>/<source_name> (<size> bytes) ".
-void append_source(std::string& entry, std::string_view directory, std::string_view source_name,
-                   long long source_size) {
-  entry += directory;
-  entry += '/';
-  entry += source_name;
-  entry += " (";
-  entry += std::to_string(source_size);
-  entry += k_size_end;
+// " (<size> bytes) ": what follows the source's name.
+std::string size_text(long long source_size) {
+  std::string text = " (";
+  text += std::to_string(source_size);
+  text += k_size_end;
+  return text;
 }
 
 }  // namespace
@@ -34,7 +31,10 @@ std::string build_entry_head(std::string_view record, std::string_view directory
                              long long source_size) {
   std::string head(record);
   head += k_build_word;
-  append_source(head, directory, source_name, source_size);
+  head += escape_field(directory);
+  head += '/';
+  head += escape_field(source_name);
+  head += size_text(source_size);
   return head;
 }
 
@@ -50,16 +50,18 @@ std::string entry_tail(const int status) {
 }
 
 std::string fault_entry(std::string_view record, int rule, std::string_view directory, std::string_view source_name,
-                        long long source_size, std::int64_t line, std::int64_t column) {
-  std::string entry(record);
-  entry += k_fault_word;
-  entry += std::to_string(rule);
-  entry += ' ';
-  append_source(entry, directory, source_name, source_size);
-  entry += std::to_string(line);
-  entry += ':';
-  entry += std::to_string(column);
-  return entry;
+                        long long source_size, std::int64_t line, std::int64_t column, const std::size_t max_text) {
+  const std::string rule_text = std::string(k_fault_word) + std::to_string(rule) + ' ';
+  const std::string position = size_text(source_size) + std::to_string(line) + ':' + std::to_string(column);
+  const std::string logged_directory = escape_field(directory), logged_source = escape_field(source_name);
+  line_pieces pieces = record_pieces(record);
+  const std::string before_directory = std::string(pieces.before_directory) + rule_text;
+  pieces.before_directory = before_directory;
+  pieces.directory = logged_directory;
+  pieces.before_source = "/";
+  pieces.source = logged_source;
+  pieces.after_source = position;
+  return fit_pieces(pieces, max_text);
 }
 
 std::string refusal_text(const refusal kind, std::string_view detail) {
@@ -67,6 +69,15 @@ std::string refusal_text(const refusal kind, std::string_view detail) {
   text += detail;
   if (kind == refusal::source_name) text += k_source_name_end;
   return text;
+}
+
+std::string refusal_entry(const refusal kind, std::string_view detail, const std::size_t max_text) {
+  // A directory is cut as a build entry's is; any other detail to its start.
+  const std::string logged = escape_field(detail);
+  line_pieces pieces{.before_login = k_refusals[static_cast<std::size_t>(kind)]};
+  (kind == refusal::directory ? pieces.directory : pieces.source) = logged;
+  if (kind == refusal::source_name) pieces.after_source = k_source_name_end;
+  return fit_pieces(pieces, max_text);
 }
 
 std::string log_line(std::string_view text) {

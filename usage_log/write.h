@@ -6,18 +6,24 @@
 #include <string_view>
 
 #include "base/escape.h"
+#include "usage_log/cut.h"
 #include "usage_log/format.h"
 
-// The writers of each kind of line (format.h). A record and a head are built unescaped; the line
-// that holds them is escaped as a whole, so that a field can never end the line or forge another.
+// The writers of each kind of line (format.h). Each field is escaped as it is put in its place and
+// the separators around it are written raw, so that a field can never end the line, end a field or
+// forge another entry.
 
 namespace usage_log {
 
-// The run record: "time_offset#date_stamp#group#login#uid#".
+// `field` as the log spells it: its control bytes and its '#' escaped.
+inline std::string escape_field(std::string_view field) { return base::escape_log_field(field, k_field_end); }
+
+// The run record: "time_offset#date_stamp#group#login#uid#", each field escaped.
 std::string run_record(std::int64_t time_offset, std::string_view date_stamp, std::string_view group,
                        std::string_view login, long long uid);
 
-// The part of a build entry before its actors: "<record> compile <directory>/<source_name> (<size> bytes) ".
+// The part of a build entry before its actors: "<record> compile <directory>/<source_name> (<size> bytes) ",
+// the directory and the source's name escaped.
 std::string build_entry_head(std::string_view record, std::string_view directory, std::string_view source_name,
                              long long source_size);
 
@@ -25,20 +31,28 @@ std::string build_entry_head(std::string_view record, std::string_view directory
 std::string entry_tail(int status);
 
 // A fault line without its line end: "<record> regle <rule> <directory>/<source_name>
-// (<source_size> bytes) <line>:<column>".
+// (<source_size> bytes) <line>:<column>", the directory and the source's name escaped; cut as
+// format.h says when longer than `max_text`.
 std::string fault_entry(std::string_view record, int rule, std::string_view directory, std::string_view source_name,
-                        long long source_size, std::int64_t line, std::int64_t column);
+                        long long source_size, std::int64_t line, std::int64_t column,
+                        std::size_t max_text = std::string::npos);
 
-// The text of refusal `kind` with its `detail`: the refusal's text, the detail, and for a source
-// name the end of its sentence.
+// The text of refusal `kind` with its `detail` as the student sees it: the refusal's text, the
+// detail, and for a source name the end of its sentence.
 std::string refusal_text(refusal kind, std::string_view detail = {});
 
-// One line of the usage log: `text` with its control bytes escaped, then a line end.
+// The same text as the log spells it: the detail escaped as a field, and cut as format.h says
+// when longer than `max_text`.
+std::string refusal_entry(refusal kind, std::string_view detail = {}, std::size_t max_text = std::string::npos);
+
+// One line of the usage log: `text` with its control bytes escaped, then a line end. The writers
+// escape their fields already; this keeps any other text to one line.
 std::string log_line(std::string_view text);
 
-// A build entry's text made of `head` (up to the actors, escaped), the names of `names` (any range
-// of string_view, escaped) joined by ", ", and `tail` (" .. " and the outcome). When it would be
-// longer than `max_text`, the list is cut after the last whole name that fits and followed by " ...".
+// A build entry's text made of `head` (up to the actors, escaped, as build_entry_head makes it),
+// the names of `names` (any range of string_view, escaped) joined by ", ", and `tail` (" .. " and
+// the outcome). When it would be longer than `max_text`, it is cut as format.h says: the list after
+// the last whole name that fits, followed by " ...", then the fields of the head.
 template <typename Names>
 std::string cut_build_entry(std::string_view head, const Names& names, std::string_view tail, std::size_t max_text);
 
@@ -55,7 +69,7 @@ namespace usage_log {
 namespace detail {
 
 // Calls `take`(name, separator size) for each name of `names` as the log spells it, in order,
-// while `take` returns true; a name with a control byte is escaped for the call.
+// while `take` returns true; a name with a control byte or a '#' is escaped for the call.
 template <typename Names, typename Take>
 void for_each_logged_name(const Names& names, Take take) {
   bool first = true;
@@ -63,9 +77,9 @@ void for_each_logged_name(const Names& names, Take take) {
     const std::string_view name = raw;
     const std::size_t separator = first ? 0 : k_actor_separator.size();
     first = false;
-    // Actor names are identifiers: a copy is made only for one that holds a control byte.
-    if (base::log_text_needs_escape(name)) {
-      if (!take(std::string_view(base::escape_log_text(name)), separator)) return;
+    // Actor names are identifiers: a copy is made only for one that holds a byte to escape.
+    if (base::log_field_needs_escape(name, k_field_end)) {
+      if (!take(std::string_view(escape_field(name)), separator)) return;
     } else if (!take(name, separator)) {
       return;
     }
@@ -98,17 +112,23 @@ std::string cut_build_entry(std::string_view head, const Names& names, std::stri
       return true;
     });
   } else {
-    // Whole names only, and room for the " ..." that says the list goes on.
-    entry = head;
-    length = head.size() + tail.size() + k_more.size();
-    detail::for_each_logged_name(names, [&](std::string_view name, std::size_t separator) {
-      if (length + separator + name.size() > max_text) return false;
-      if (separator != 0) entry += k_actor_separator;
-      entry += name;
-      length += separator + name.size();
-      return true;
-    });
-    entry += k_more;
+    // Whole names only, and room for the " ..." that says the list goes on; when not even the
+    // head fits with it, no name is kept and the head's fields are cut.
+    const std::size_t more = names.begin() == names.end() ? 0 : k_more.size();
+    length = head.size() + tail.size() + more;
+    if (length <= max_text) {
+      entry = head;
+      detail::for_each_logged_name(names, [&](std::string_view name, std::size_t separator) {
+        if (length + separator + name.size() > max_text) return false;
+        if (separator != 0) entry += k_actor_separator;
+        entry += name;
+        length += separator + name.size();
+        return true;
+      });
+    } else {
+      entry = fit_pieces(head_pieces(head), max_text > tail.size() + more ? max_text - tail.size() - more : 0);
+    }
+    if (more != 0) entry += k_more;
   }
   entry += tail;
   return entry;

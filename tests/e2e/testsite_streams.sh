@@ -196,7 +196,7 @@ real=$(cd "$case_dir" && pwd -P)
 if [ -f "$log" ]; then
   sed -E 's/^-?[0-9]+#[0-9]{4}-[0-9]{2}-[0-9]{2}--[0-9]{2}:[0-9]{2}:[0-9]{2}#//' "$log" >"$case_dir/entries"
   expect_text 'usage log after the offset and date' \
-    "Zinconnus#bob\\n601251999#2026-01-01--00:00:00#A#victim#1000# compile /x/y.adb (1 bytes)  .. #$uid# compile $real/td\\n2\\té/p.adb ($(stat -c %s "$case_dir/p.adb") bytes)  ..   *OK*"$'\n' \
+    "Zinconnus#bob\\n601251999\\0352026-01-01--00:00:00\\035A\\035victim\\0351000\\035 compile /x/y.adb (1 bytes)  .. #$uid# compile $real/td\\n2\\té/p.adb ($(stat -c %s "$case_dir/p.adb") bytes)  ..   *OK*"$'\n' \
     "$case_dir/entries"
 else
   fail "no usage log at $log"

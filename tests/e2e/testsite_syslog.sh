@@ -241,6 +241,33 @@ grep -qxE "$(printf '%s' "$head" | sed 's/[][\.*^$()+?{}|]/\\&/g')ecran(, ecran)
 printf '  2000 actors: one record of %d bytes of text arrived\n' "$(head -n 1 "$case_dir/arrived" | wc -c)"
 end_case
 
+begin_case "a login and a directory too long for one record: cut after the actors, the outcome arrives"
+rm -rf "$log" "$incident"
+mark_central
+mkdir "$case_dir/bin"
+printf '#!/bin/sh\nexit 3\n' >"$case_dir/bin/gnatmake"
+chmod +x "$case_dir/bin/gnatmake"
+deep=$case_dir
+for i in $(seq 1 15); do deep=$deep/$(printf "semaine$i%0200d" 0); done
+deep=$deep/td3/sub
+mkdir -p "$deep"
+printf 'with Ecran;\nprocedure P is\nbegin\n   null;\nend P;\n' >"$deep/p.adb"
+login=$(printf 'eve#%.0s' $(seq 1 3000))
+run_orvik "$deep" PATH="$case_dir/bin:$e2e_path" USER="$login" ORVIK_SOURCE=p.adb -- "$orvik"
+expect_status 3
+wait_for_new 1 || fail 'the entry did not arrive'
+sleep 0.5
+arrived_since >"$case_dir/arrived" || fail 'a line at the central host lacks the lab prefix'
+[ "$(grep -c . "$case_dir/arrived")" = 1 ] || fail "$(grep -c . "$case_dir/arrived") lines arrived, expected 1"
+sed -E "s/^$stamp//" "$case_dir/arrived" >"$case_dir/entry"
+first=$(cd "$case_dir" && pwd -P | cut -d/ -f2)
+grep -qxE "Zinconnus#(eve\\\\035)+ \.\.\.#$(id -u)# compile /$first/ \.\.\. /td3/sub/p\.adb \([0-9]+ bytes\)  \.\.\. \.\.   \*ERREUR\* 3" \
+  "$case_dir/entry" || fail "not an entry cut in its login and directory: [$(head -c 150 "$case_dir/entry")...$(tail -c 80 "$case_dir/entry")]"
+[ "$(tr -cd '#' <"$case_dir/entry" | wc -c)" = 3 ] || fail "the entry holds $(tr -cd '#' <"$case_dir/entry" | wc -c) '#' after the offset"
+printf '  a login of %d bytes in a directory of %d: one record of %d bytes of text arrived\n' "${#login}" "${#deep}" \
+  "$(head -n 1 "$case_dir/arrived" | wc -c)"
+end_case
+
 begin_case 'the central host down for a few seconds: the entries wait at the lab, none is lost'
 rm -rf "$log" "$incident"
 stop_central
