@@ -46,7 +46,7 @@ TEST(BuildEntry, OneWholeLineWithTheOutcome) {
        0,
        unlimited,
        "7#d#C#bob\\n601251999#d#A#victim#1000# compile /x/y.adb (1 bytes)  ..   *OK*\n"},
-      {"controls in a directory name escaped, UTF-8 and # kept",
+      {"controls in a ready-made head escaped, its UTF-8 and its separators kept",
        "7#d#C#b#1# compile /h/t\x01\xc3\xa9#\r/p.adb (1 bytes) ",
        {"ecran"},
        2,
