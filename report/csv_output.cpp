@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <tuple>
@@ -116,14 +117,13 @@ void append_csv_field(std::string& out, std::string_view field, bool numeric) {
 }
 
 std::string open_entry_csvs(entry_csvs& csv, const std::string& dir) {
-  if (::mkdir(dir.c_str(), 0777) != 0 && errno != EEXIST) return failure(dir);
+  // Others may read the CSV files but never plant anything among them.
+  if (::mkdir(dir.c_str(), 0775) != 0 && errno != EEXIST) return failure(dir);
   for (const auto& [file, name, header] : {std::tuple{&csv.builds, "/builds.csv", k_builds_header},
                                            std::tuple{&csv.faults, "/faults.csv", k_faults_header}}) {
-    const std::string path = dir + name;
-    *file = std::fopen(path.c_str(), "wb");
-    if (*file == nullptr) return failure(path);
-    std::setvbuf(*file, nullptr, _IOFBF, 1 << 16);
-    std::fputs(std::string(header).append("\r\n").c_str(), *file);
+    const std::string error = base::open_pending_file(*file, dir + name);
+    if (!error.empty()) return error;
+    base::append_to_pending_file(*file, std::string(header).append("\r\n"));
   }
   return "";
 }
@@ -153,22 +153,23 @@ void write_entry_row(entry_csvs& csv, const usage_log::log_entry& e) {
     append_row(row, {{csv.actors}, {e.status, true}, {e.host}});
   }
   if (row.size() >= k_rows_at_once) {
-    std::fwrite(row.data(), 1, row.size(), fault ? csv.faults : csv.builds);
+    base::append_to_pending_file(fault ? csv.faults : csv.builds, row);
     row.clear();
   }
 }
 
-std::string close_entry_csvs(entry_csvs& csv, const std::string& dir) {
+std::string close_entry_csvs(entry_csvs& csv) {
   std::string error;
-  for (const auto& [file, rows, name] : {std::tuple{&csv.builds, &csv.builds_rows, "/builds.csv"},
-                                         std::tuple{&csv.faults, &csv.faults_rows, "/faults.csv"}}) {
-    if (*file == nullptr) continue;
-    std::fwrite(rows->data(), 1, rows->size(), *file);
+  for (const auto& [file, rows] :
+       {std::pair{&csv.builds, &csv.builds_rows}, std::pair{&csv.faults, &csv.faults_rows}}) {
+    if (file->fd < 0) continue;
+    base::append_to_pending_file(*file, *rows);
     rows->clear();
-    const bool failed = std::ferror(*file) != 0;
-    const bool closed = std::fclose(*file) == 0;
-    *file = nullptr;
-    if ((failed || !closed) && error.empty()) error = failure(dir + name);
+    // After a failure, the other file is left as it was too.
+    if (error.empty())
+      error = base::commit_pending_file(*file);
+    else
+      base::discard_pending_file(*file);
   }
   return error;
 }

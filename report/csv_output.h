@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "base/whole_file.h"
 #include "report/sections.h"
 #include "usage_log/parse.h"
 
@@ -14,23 +14,25 @@ namespace report {
 // a comma, a double quote or a line end is quoted. `numeric` fields are written as they are.
 void append_csv_field(std::string& out, std::string_view field, bool numeric);
 
-// builds.csv and faults.csv, written one row per entry or fault line as the logs are read.
+// builds.csv and faults.csv, written one row per entry or fault line as the logs are read, each to
+// a temporary file that replaces it when closed.
 struct entry_csvs {
-  std::FILE* builds = nullptr;
-  std::FILE* faults = nullptr;
+  base::pending_file builds;
+  base::pending_file faults;
   std::string builds_rows, faults_rows;  // rows not yet written, a megabyte at a time
   std::string actors, date;              // reused from row to row
 };
 
-// Creates `dir` when missing and opens `dir`/builds.csv and `dir`/faults.csv with their headers;
-// returns "" or the failure.
+// Creates `dir` when missing (never writable by everyone) and opens `dir`/builds.csv and
+// `dir`/faults.csv with their headers; returns "" or the failure.
 std::string open_entry_csvs(entry_csvs& csv, const std::string& dir);
 
 // Writes the row of `e` to builds.csv, or to faults.csv for a fault line.
 void write_entry_row(entry_csvs& csv, const usage_log::log_entry& e);
 
-// Closes both files; returns "" or the failure.
-std::string close_entry_csvs(entry_csvs& csv, const std::string& dir);
+// Closes both files, each replacing its target; returns "" or the first failure, with the files
+// not yet replaced left as they were.
+std::string close_entry_csvs(entry_csvs& csv);
 
 // Writes in `dir` the CSV file of each section that has one (groups.csv, hosts.csv, exercises.csv,
 // students.csv, skipped.csv); returns "" or the failure.

@@ -87,13 +87,52 @@ std::string stream_lines(log_file& file, const line_handler& on_line) {
 
 bool ends_with_gz(const std::string& path) { return path.size() > 3 && path.ends_with(".gz"); }
 
+// Why a file that is not a regular file is not read as a log; "" for a regular file.
+std::string refusal(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return "";
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (S_ISFIFO(st.st_mode))
+    return "a FIFO, not a regular file (to read it, name - and redirect standard input from it)";
+  if (S_ISCHR(st.st_mode)) return "a character device, not a regular file";
+  if (S_ISBLK(st.st_mode)) return "a block device, not a regular file";
+  if (S_ISSOCK(st.st_mode)) return "a socket, not a regular file";
+  return "not a regular file";
+}
+
 }  // namespace
+
+int open_log_file(const std::string& path, struct stat& st, std::string& error) {
+  // Looked at before it is opened: opening a device can act on it (a tape rewinds).
+  if (::stat(path.c_str(), &st) != 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  error = refusal(st);
+  if (!error.empty()) return -1;
+  // O_NONBLOCK: a FIFO put at the path since the look would make the open wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0) {
+    error = std::strerror(errno);
+  } else {
+    error = refusal(st);
+    if (error.empty() && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) error = std::strerror(errno);
+  }
+  if (error.empty()) return fd;
+  ::close(fd);
+  return -1;
+}
 
 std::string read_log(const std::string& path, const line_handler& on_line) {
   log_file file;
   const bool standard_input = path == "-";
-  file.fd = standard_input ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file.fd < 0) return std::strerror(errno);
+  std::string error;
+  struct stat st {};
+  file.fd = standard_input ? STDIN_FILENO : open_log_file(path, st, error);
+  if (file.fd < 0) return error;
   if (!standard_input && ends_with_gz(path)) {
     file.gz = gzdopen(file.fd, "rb");
     if (file.gz == nullptr) {
@@ -102,7 +141,7 @@ std::string read_log(const std::string& path, const line_handler& on_line) {
     }
     gzbuffer(file.gz, static_cast<unsigned>(k_chunk));
   }
-  std::string error = stream_lines(file, on_line);
+  error = stream_lines(file, on_line);
   if (file.gz != nullptr)
     gzclose(file.gz);
   else if (!standard_input)

@@ -1,7 +1,16 @@
 #include "report/options.h"
 
+#include "base/ascii.h"
+
 namespace report {
 namespace {
+
+// A page's name: one that ends in .html or .htm, in any letter case, so that a forgotten name
+// never makes the page replace the log named after the option.
+bool page_name(const std::string& name) {
+  const std::string lowered = base::ascii_lower(name);
+  return lowered.ends_with(".html") || lowered.ends_with(".htm");
+}
 
 bool digits(const std::string& text, std::size_t at, std::size_t count) {
   for (std::size_t i = at; i < at + count; ++i) {
@@ -74,6 +83,8 @@ std::string parse_options(const std::vector<std::string>& args, options& out) {
       out.groups.push_back(value);
     } else if (arg == "--csv") {
       out.csv_dir = value;
+    } else if (!page_name(value)) {
+      return "--html needs a file name ending in .html or .htm, not '" + value + "'";
     } else {
       out.html_file = value;
     }
@@ -94,12 +105,14 @@ std::string usage_text() {
          "  --group G       only group G (may be repeated)\n"
          "  --csv DIR       also write builds.csv, faults.csv, students.csv, exercises.csv, groups.csv,\n"
          "                  hosts.csv, skipped.csv in DIR\n"
-         "  --html FILE     also write a self-contained page of charts and tables to FILE\n"
+         "  --html FILE     also write a self-contained page of charts and tables to FILE (.html, .htm)\n"
          "  --anonymise     replace each login by a pseudonym etudiant-N and leave uids out\n"
          "  --help          show this help and exit\n"
          "  --version       show the version and exit\n"
          "\n"
-         "Exit status: 0 on success, 2 on a usage error or an unreadable log.\n";
+         "Outputs replace their files whole and never one of the logs; a --csv directory everyone may\n"
+         "write to is refused, and so is a log that is not a regular file.\n"
+         "Exit status: 0 on success, 2 on a usage error, an unreadable log or an unwritable output.\n";
 }
 
 }  // namespace report

@@ -14,6 +14,7 @@
 #include "report/html_page.h"
 #include "report/log_reader.h"
 #include "report/options.h"
+#include "report/output_checks.h"
 #include "report/sections.h"
 #include "report/summary.h"
 #include "report/tally.h"
@@ -54,6 +55,8 @@ int run(int argc, char** argv) {
     return base::k_exit_ok;
   }
   if (o.logs.empty()) o.logs.emplace_back(catalogue::log_path);
+  const std::string refused = check_paths(o);
+  if (!refused.empty()) return fail(refused);
 
   entry_csvs csv;
   if (!o.csv_dir.empty()) {
@@ -79,7 +82,7 @@ int run(int argc, char** argv) {
         continue;
       }
       if (o.anonymise) anonymise(names, e);
-      if (csv.builds != nullptr) write_entry_row(csv, e);
+      if (!o.csv_dir.empty()) write_entry_row(csv, e);
       tally_entry(t, e);
     }
   };
@@ -93,7 +96,7 @@ int run(int argc, char** argv) {
   finish_tally(t);
   const report_model model = compute_sections(t);
   if (!o.csv_dir.empty()) {
-    std::string error = close_entry_csvs(csv, o.csv_dir);
+    std::string error = close_entry_csvs(csv);
     if (error.empty()) error = write_section_csvs(model, o.csv_dir);
     if (!error.empty()) return fail(error);
   }

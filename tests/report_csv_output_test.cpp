@@ -53,7 +53,7 @@ TEST(EntryCsvs, OneRowPerEntryOrFaultLineInTheColumnsOfTheHeader) {
     usage_log::parse_line(line, items);
     for (const usage_log::log_entry& e : items.entries) report::write_entry_row(csv, e);
   }
-  ASSERT_EQ(report::close_entry_csvs(csv, dir.path + "/out"), "");
+  ASSERT_EQ(report::close_entry_csvs(csv), "");
   EXPECT_EQ(test_support::read_file(dir.path + "/out/builds.csv"),
             "time_offset,date,group,login,uid,directory,source,size,actors,status,host\r\n"
             "5,2024-03-07T09:05:00,C,alice,1000,\"/home/a,b/td \"\"3\"\"\",m.adb,12,ecran tarvo,0,\r\n"

@@ -1,8 +1,13 @@
 #include "report/log_reader.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 
 #include "test_files.h"
@@ -59,6 +64,36 @@ TEST(ReadLog, UnreadableLogsSayWhy) {
   const test_support::temp_dir dir;
   EXPECT_EQ(lines_of(dir.path + "/missing"), "error: No such file or directory");
   EXPECT_EQ(lines_of(dir.path), "error: Is a directory");
+}
+
+// A log that is not a regular file might never end: it is refused, and at once, without waiting on
+// a FIFO for a writer that may never come.
+TEST(ReadLog, StreamsThatMayNeverEndAreRefusedAtOnce) {
+  const test_support::temp_dir dir;
+  ASSERT_EQ(::mkfifo((dir.path + "/fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("fifo", (dir.path + "/fifo-link").c_str()), 0);
+  ASSERT_EQ(::mkfifo((dir.path + "/fifo.gz").c_str(), 0644), 0);
+  const std::string fifo = "error: a FIFO, not a regular file (to read it, name - and redirect standard input from it)";
+  const struct {
+    std::string path, expected;
+  } cases[] = {
+      {dir.path + "/fifo", fifo},
+      {dir.path + "/fifo-link", fifo},
+      {dir.path + "/fifo.gz", fifo},
+      {"/dev/zero", "error: a character device, not a regular file"},
+      {"/dev/null", "error: a character device, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto result = std::async(std::launch::async, [&c] { return lines_of(c.path); });
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      // Let the stuck reader go before failing.
+      const int writer = ::open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+      ADD_FAILURE() << "the read did not end";
+    }
+    EXPECT_EQ(result.get(), c.expected);
+  }
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ TEST(ParseOptions, EachOptionAndEachMistake) {
       {{"--since=2024-03-02", "--until=2024-03-01"}, "error: --since comes after --until"},
       {{"--csv"}, "error: --csv needs a value"},
       {{"--html="}, "error: --html needs a value that is not empty"},
+      {{"--html", "usage.log", "usage.log"},
+       "error: --html needs a file name ending in .html or .htm, not 'usage.log'"},
+      {{"--html=page.html.gz"}, "error: --html needs a file name ending in .html or .htm, not 'page.html.gz'"},
+      {{"--html", "page.hTm"}, "logs: since:-1 until:-1 groups: csv: html:page.hTm"},
+      {{"--html", "d/.HTML"}, "logs: since:-1 until:-1 groups: csv: html:d/.HTML"},
       {{"-x"}, "error: unknown option -x"},
       {{"--anonymize=1"}, "error: unknown option --anonymize=1"},
   };

@@ -276,7 +276,8 @@ expect_status 2
 expect_text 'standard error' $'orvik-report: --since needs a date YYYY-MM-DD, not \'yesterday\' (orvik-report --help lists the options)\n' "$case_dir/err"
 report --bogus
 expect_status 2
-report --html dir/nothere/p.html /dev/null
+: >"$case_dir/empty.log"
+report --html dir/nothere/p.html empty.log
 expect_status 2
 grep -q '^orvik-report: dir/nothere/p.html: No such file or directory$' "$case_dir/err" || fail "$(cat "$case_dir/err")"
 report --help
