@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,9 +14,19 @@ inline constexpr std::size_t k_max_line = 1 << 20;
 // Receives each line of a log without its line end; `whole` is false for a line cut at `k_max_line`.
 using line_handler = std::function<void(std::string_view line, bool whole)>;
 
+// How much of a log is read: at most `limit` bytes (gunzipped), of which `read` were read.
+struct read_extent {
+  std::uint64_t limit = UINT64_MAX;
+  std::uint64_t read = 0;
+};
+
 // Streams the lines of the log at `path` to `on_line` through one fixed buffer: "-" is standard
 // input, a name ending in ".gz" is gunzipped. Returns "" when the whole log was read, otherwise
 // the system's or zlib's description of the failure.
 std::string read_log(const std::string& path, const line_handler& on_line);
+
+// The same, stopping after `extent.limit` bytes: a log read a second time is read as far as the
+// first time, whatever was appended since.
+std::string read_log(const std::string& path, const line_handler& on_line, read_extent& extent);
 
 }  // namespace report
