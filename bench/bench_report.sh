@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # orvik-report against `wc -l` on the same generated usage log of N entries (1,000,000 by default,
 # about a year of a course), each the best of five runs, and its peak memory on N and on N/10
-# entries. Prints figures; asserts nothing. The ratio is of wall times; the CPU time is shown
+# entries, and the cost of --anonymise (two readings of the log, every text searched for the
+# logins and uids). Prints figures; asserts nothing. The ratio is of wall times; the CPU time is shown
 # beside, as other work on a shared machine inflates the wall. Other builds of orvik-report named
 # after N (an older one, say) are timed in the same run on the same log, for a comparison.
 #
@@ -52,6 +53,8 @@ done
 wc=$(awk -v n="$wc_ns" 'BEGIN { printf "%.3f", n / 1e9 }')
 best summary summary_cpu "$report" "$work/usage.log"
 best everything everything_cpu "$report" --csv "$work/csv" --html "$work/page.html" "$work/usage.log"
+# --anonymise reads the log twice and looks for every login and uid in each text.
+best anonymised anonymised_cpu "$report" --anonymise --csv "$work/csv" --html "$work/page.html" "$work/usage.log"
 other_rows=()
 for other in "${others[@]}"; do
   best other_summary other_summary_cpu "$other" "$work/usage.log"
@@ -66,6 +69,8 @@ printf '%-30s %8s %8s %8s %10s\n' 'orvik-report (summary)' "$summary" "$summary_
   "$(ratio "$summary" "$wc")"
 printf '%-30s %8s %8s %8s %10s\n' 'orvik-report --csv --html' "$everything" "$everything_cpu" "$(rate "$everything")" \
   "$(ratio "$everything" "$wc")"
+printf '%-30s %8s %8s %8s %10s\n' '  --anonymise --csv --html' "$anonymised" "$anonymised_cpu" "$(rate "$anonymised")" \
+  "$(ratio "$anonymised" "$wc")"
 for ((i = 0; i < ${#other_rows[@]}; i += 5)); do
   printf '%s:\n' "${other_rows[i]}"
   printf '%-30s %8s %8s %8s %10s\n' '  (summary)' "${other_rows[i + 1]}" "${other_rows[i + 2]}" \
@@ -106,3 +111,5 @@ for shape in "${shapes[@]}"; do
 done
 printf 'peak memory: %s KiB on %d entries, %s KiB on %d entries\n' \
   "$(peak_kib "$report" "$work/usage.log")" "$entries" "$(peak_kib "$report" "$work/small.log")" $((entries / 10))
+printf 'peak memory with --anonymise --csv --html: %s KiB on %d entries\n' \
+  "$(peak_kib "$report" --anonymise --csv "$work/csv" --html "$work/page.html" "$work/usage.log")" "$entries"

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/anonymiser.h"
 #include "report/csv_output.h"
 #include "report/svg_chart.h"
 #include "report/tally.h"

@@ -95,8 +95,10 @@ constexpr auto k_csv_special = [] {
 void append_csv_field(std::string& out, std::string_view field, bool numeric) {
   bool formula = false;
   if (!numeric && !field.empty()) {
-    const char c = field[0];
-    formula = c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+    // A spreadsheet strips leading blanks before it looks for a formula.
+    const std::size_t first = field.find_first_not_of(' ');
+    const char c = first == std::string_view::npos ? ' ' : field[first];
+    formula = c == '=' || c == '+' || c == '-' || c == '@' || field[0] == '\t' || field[0] == '\r';
   }
   // One pass finds whether the field needs quotes and holds a quote to double; most fields need
   // neither and are appended whole.

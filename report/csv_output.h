@@ -10,7 +10,8 @@
 namespace report {
 
 // Appends one RFC 4180 field: a text field that a spreadsheet would take for a formula (it begins
-// with '=', '+', '-', '@', a tab or a carriage return) gets a leading single quote; a field holding
+// with '=', '+', '-', '@', blanks before one of those, a tab or a carriage return) gets a leading
+// single quote; a field holding
 // a comma, a double quote or a line end is quoted. `numeric` fields are written as they are.
 void append_csv_field(std::string& out, std::string_view field, bool numeric);
 
@@ -35,7 +36,7 @@ void write_entry_row(entry_csvs& csv, const usage_log::log_entry& e);
 std::string close_entry_csvs(entry_csvs& csv);
 
 // Writes in `dir` the CSV file of each section that has one (groups.csv, hosts.csv, exercises.csv,
-// students.csv, skipped.csv); returns "" or the failure.
+// students.csv, identities.csv, skipped.csv); returns "" or the failure.
 std::string write_section_csvs(const report_model& model, const std::string& dir);
 
 }  // namespace report

@@ -41,8 +41,12 @@ std::vector<std::uint32_t> exercises_most_first(const tally& t, Key key) {
 
 }  // namespace
 
-std::vector<std::uint32_t> groups_by_name(const tally& t) {
-  return sorted_numbers(t.groups.size(), [&](auto a, auto b) { return t.groups[a].name < t.groups[b].name; });
+std::vector<std::uint32_t> groups_by_builds(const tally& t) {
+  return sorted_numbers(t.groups.size(), [&](auto a, auto b) {
+    const group_stats &x = t.groups[a], &y = t.groups[b];
+    if (x.counts.builds != y.counts.builds) return x.counts.builds > y.counts.builds;
+    return x.name < y.name;
+  });
 }
 
 std::vector<std::uint32_t> hosts_by_builds(const tally& t) {

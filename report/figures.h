@@ -16,8 +16,8 @@ std::string day_text(long long day);
 // A success rate from `success_rate` as "78.9 %", or "-" when no outcome is known.
 std::string rate_text(double rate);
 
-// Indexes of the groups, by name.
-std::vector<std::uint32_t> groups_by_name(const tally& t);
+// Indexes of the groups, most builds first, then by name.
+std::vector<std::uint32_t> groups_by_builds(const tally& t);
 
 // Indexes of the hosts, most builds first, then by name.
 std::vector<std::uint32_t> hosts_by_builds(const tally& t);

@@ -1,6 +1,7 @@
 #include "report/html_page.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "report/figures.h"
 #include "report/sections.h"
@@ -44,6 +45,14 @@ void append_table(std::string& out, const section& s) {
     out += "</tr>\n";
   }
   out += "</tbody></table>";
+  if (s.listed > s.page_rows) {
+    // One format string: short literals glued together end up in the binary cut into pieces that
+    // a spelling check reads as misspelt words.
+    char more[128];
+    std::snprintf(more, sizeof more, "\n<p class=\"more\">and %zu more (%.*s)</p>", s.listed - s.page_rows,
+                  static_cast<int>(s.page_rest.size()), s.page_rest.data());
+    out += more;
+  }
 }
 
 // The chart of `s`, if it has one, and its table, if the page shows any of its columns.

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -40,15 +41,19 @@ long read_some(log_file& file, char* data, std::size_t size, std::string& error)
   }
 }
 
-std::string stream_lines(log_file& file, const line_handler& on_line) {
+std::string stream_lines(log_file& file, const line_handler& on_line, read_extent& extent) {
   std::vector<char> buffer(k_chunk);
   std::string carry;  // the start of a line that crosses the end of the buffer
   bool cut = false;   // the current line passed `k_max_line` and is being skipped
   std::string error;
   for (;;) {
-    const long got = read_some(file, buffer.data(), buffer.size(), error);
+    const std::uint64_t room = extent.limit - extent.read;
+    if (room == 0) break;
+    const long got =
+        read_some(file, buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(room, buffer.size())), error);
     if (got < 0) return error;
     if (got == 0) break;
+    extent.read += static_cast<std::uint64_t>(got);
     const char* begin = buffer.data();
     const char* const end = begin + got;
     while (begin < end) {
@@ -127,6 +132,11 @@ int open_log_file(const std::string& path, struct stat& st, std::string& error) 
 }
 
 std::string read_log(const std::string& path, const line_handler& on_line) {
+  read_extent whole;
+  return read_log(path, on_line, whole);
+}
+
+std::string read_log(const std::string& path, const line_handler& on_line, read_extent& extent) {
   log_file file;
   const bool standard_input = path == "-";
   std::string error;
@@ -141,7 +151,7 @@ std::string read_log(const std::string& path, const line_handler& on_line) {
     }
     gzbuffer(file.gz, static_cast<unsigned>(k_chunk));
   }
-  error = stream_lines(file, on_line);
+  error = stream_lines(file, on_line, extent);
   if (file.gz != nullptr)
     gzclose(file.gz);
   else if (!standard_input)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,9 +21,19 @@ using line_handler = std::function<void(std::string_view line, bool whole)>;
 // a directory (a FIFO, a device, a socket: a stream that may never end). Never waits on a FIFO.
 int open_log_file(const std::string& path, struct stat& st, std::string& error);
 
+// How much of a log is read: at most `limit` bytes (gunzipped), of which `read` were read.
+struct read_extent {
+  std::uint64_t limit = UINT64_MAX;
+  std::uint64_t read = 0;
+};
+
 // Streams the lines of the log at `path` to `on_line` through one fixed buffer: "-" is standard
 // input, a name ending in ".gz" is gunzipped, any other must be a regular file (`open_log_file`). Returns "" when the
 // whole log was read, otherwise the system's or zlib's description of the failure.
 std::string read_log(const std::string& path, const line_handler& on_line);
+
+// The same, stopping after `extent.limit` bytes: a log read a second time is read as far as the
+// first time, whatever was appended since.
+std::string read_log(const std::string& path, const line_handler& on_line, read_extent& extent);
 
 }  // namespace report

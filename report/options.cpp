@@ -90,6 +90,10 @@ std::string parse_options(const std::vector<std::string>& args, options& out) {
     }
   }
   if (out.since >= 0 && out.until >= 0 && out.since > out.until) return "--since comes after --until";
+  // The names are learnt in a first reading of the logs, and standard input cannot be read twice.
+  for (const std::string& log : out.logs) {
+    if (out.anonymise && log == "-") return "--anonymise reads each log twice, which standard input cannot be";
+  }
   return "";
 }
 
@@ -104,9 +108,11 @@ std::string usage_text() {
          "  --until DATE    only entries of DATE or earlier\n"
          "  --group G       only group G (may be repeated)\n"
          "  --csv DIR       also write builds.csv, faults.csv, students.csv, exercises.csv, groups.csv,\n"
-         "                  hosts.csv, skipped.csv in DIR\n"
+         "                  hosts.csv, identities.csv, skipped.csv in DIR\n"
          "  --html FILE     also write a self-contained page of charts and tables to FILE (.html, .htm)\n"
-         "  --anonymise     replace each login by a pseudonym etudiant-N and leave uids out\n"
+         "  --anonymise     replace each login, and each uid, by a pseudonym etudiant-N wherever it\n"
+         "                  stands, and keep only the exercise's part of each directory (each log is\n"
+         "                  read twice: not standard input)\n"
          "  --help          show this help and exit\n"
          "  --version       show the version and exit\n"
          "\n"

@@ -10,6 +10,7 @@
 #include "base/exit_status.h"
 #include "base/whole_file.h"
 #include "catalogue/settings.h"
+#include "report/anonymiser.h"
 #include "report/csv_output.h"
 #include "report/html_page.h"
 #include "report/log_reader.h"
@@ -40,6 +41,28 @@ bool kept(const options& o, const usage_log::log_entry& e) {
   return false;
 }
 
+std::string log_name(const std::string& log) { return log == "-" ? std::string("standard input") : log; }
+
+// The first of the two readings that --anonymise makes: every login and uid, whatever the options
+// leave out, since any of them may stand in another student's texts. Notes how far each log was
+// read, so that the second reading sees the same lines.
+std::string learn_every_name(const options& o, anonymiser& names, std::vector<read_extent>& extents) {
+  usage_log::line_items items;
+  const line_handler on_line = [&](std::string_view line, bool whole) {
+    if (!whole) return;
+    usage_log::parse_line(line, items);
+    for (const usage_log::log_entry& e : items.entries) learn_names(names, e);
+  };
+  for (std::size_t i = 0; i < o.logs.size(); ++i) {
+    const std::string error = read_log(o.logs[i], on_line, extents[i]);
+    if (!error.empty()) return log_name(o.logs[i]) + ": " + error;
+    extents[i].limit = extents[i].read;
+    extents[i].read = 0;
+  }
+  finish_names(names);
+  return "";
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -65,6 +88,11 @@ int run(int argc, char** argv) {
   }
   tally t;
   anonymiser names;
+  std::vector<read_extent> extents(o.logs.size());
+  if (o.anonymise) {
+    const std::string error = learn_every_name(o, names, extents);
+    if (!error.empty()) return fail(error);
+  }
   usage_log::line_items items;
   const line_handler on_line = [&](std::string_view line, bool whole) {
     if (!whole) {
@@ -81,17 +109,20 @@ int run(int argc, char** argv) {
         ++t.left_out;
         continue;
       }
+      // The student is told by the login and uid as logged, shown as the pseudonyms.
+      const std::string_view login = e.login, uid = e.uid;
       if (o.anonymise) anonymise(names, e);
       if (!o.csv_dir.empty()) write_entry_row(csv, e);
-      tally_entry(t, e);
+      tally_entry(t, e, login, uid);
     }
   };
   std::string sources;
-  for (const std::string& log : o.logs) {
-    const std::string error = read_log(log, on_line);
-    if (!error.empty()) return fail((log == "-" ? std::string("standard input") : log) + ": " + error);
-    sources += (sources.empty() ? "" : ", ") + (log == "-" ? std::string("standard input") : log);
+  for (std::size_t i = 0; i < o.logs.size(); ++i) {
+    const std::string error = read_log(o.logs[i], on_line, extents[i]);
+    if (!error.empty()) return fail(log_name(o.logs[i]) + ": " + error);
+    sources += (sources.empty() ? "" : ", ") + log_name(o.logs[i]);
   }
+  if (o.anonymise) sources = anonymised_text(names, sources);
 
   finish_tally(t);
   const report_model model = compute_sections(t);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <initializer_list>
 #include <iterator>
+#include <span>
+#include <tuple>
 #include <utility>
 
 #include "report/figures.h"
@@ -65,6 +67,14 @@ std::string plural_line(const char* format, long long count) {
   return text;
 }
 
+// Shows the first rows of a list of `listed` on the page and the screen, and charts those the page shows.
+void bound_rows(section& s, std::size_t listed, std::size_t screen_rows = k_screen_rows) {
+  s.listed = listed;
+  s.page_rows = std::min({listed, k_page_rows, s.rows.size()});
+  s.screen_rows = std::min({listed, screen_rows, s.rows.size()});
+  if (s.bars.size() > s.page_rows) s.bars.resize(s.page_rows);
+}
+
 section days_section(const tally& t) {
   section s{.id = "days", .title = "Builds per day", .on_screen = false, .chart = chart_kind::columns};
   s.frame = outcome_frame("chart-days", "Builds per day, by outcome", "day (local date)", "builds");
@@ -91,15 +101,17 @@ section groups_section(const tally& t) {
              {std::string(k_ok_colour)},
              " %"};
   s.columns = counts_columns({"group", "group"}, {{"students", "students"}});
-  for (const std::uint32_t i : groups_by_name(t)) {
+  for (const std::uint32_t i : groups_by_builds(t)) {
     const group_stats& g = t.groups[i];
     std::vector<cell>& row = s.rows.emplace_back(std::vector<cell>{text_cell(g.name)});
     append_counts(row, g.counts);
     row.push_back(number_cell(g.students));
     const double rate = success_rate(g.counts);
-    s.bars.push_back({g.name, {rate < 0 ? 0 : rate}});
+    if (s.bars.size() < k_page_rows) s.bars.push_back({g.name, {rate < 0 ? 0 : rate}});
   }
-  s.page_rows = s.screen_rows = s.rows.size();
+  bound_rows(s, s.rows.size());
+  s.page_rest = "groups.csv";
+  s.screen_rest = "groups.csv, the page";
   s.screen = {{0, "Group", 0, -10}, {1, "builds", 1, 8},   {2, "OK", 1, 7},     {3, "failed", 1, 7},
               {4, "unknown", 1, 7}, {6, "students", 1, 8}, {5, "success", 1, 8}};
   return s;
@@ -118,10 +130,10 @@ section hosts_section(const tally& t) {
     const std::string_view name = h.name.empty() ? "(plain log)" : std::string_view(h.name);
     std::vector<cell>& row = s.rows.emplace_back(std::vector<cell>{text_cell(h.name), text_cell(name)});
     append_counts(row, h.counts);
-    s.bars.push_back({std::string(name), outcome_values(h.counts)});
+    if (s.bars.size() < k_page_rows) s.bars.push_back({std::string(name), outcome_values(h.counts)});
   }
-  s.page_rows = s.rows.size();
-  s.screen_rows = std::min(s.rows.size(), k_top_rows);
+  bound_rows(s, s.rows.size());
+  s.page_rest = "hosts.csv";
   s.screen = {{1, "Lab machine", 0, -16}, {2, "builds", 1, 8},  {3, "OK", 1, 7},
               {4, "failed", 1, 7},        {5, "unknown", 1, 7}, {6, "success", 1, 8}};
   s.screen_rest = "hosts.csv, the page";
@@ -143,6 +155,7 @@ section exercises_section(const tally& t) {
   s.columns = counts_columns({"exercise", "exercise"}, {{"students", "students"}, {"", "faults"}});
   for (const column& c : k_rule_columns) s.columns.push_back({"", c.csv});
   s.columns.insert(s.columns.end(), {{"", "fixed"}, {"", "median_fix_s"}, {"", "p90_fix_s"}, {"", "open"}});
+  std::size_t failing = 0;
   for (const std::uint32_t i : exercises_by_failures(t)) {
     const exercise_stats& e = t.exercises[i];
     std::vector<cell>& row = s.rows.emplace_back(std::vector<cell>{text_cell(e.name)});
@@ -153,13 +166,14 @@ section exercises_section(const tally& t) {
     row.push_back(number_cell(e.fixed));
     for (const long long n : {e.median_fix, e.p90_fix}) row.push_back(seconds_cell(n));
     row.push_back(number_cell(e.open));
-    // Most failures first: the exercises with none come last.
-    if (s.page_rows < k_top_rows && e.counts.failures > 0) {
-      ++s.page_rows;
-      s.bars.push_back({e.name, {static_cast<double>(e.counts.failures)}});
-    }
+    // Most failures first: the exercises with none come last and are not listed.
+    if (e.counts.failures == 0) continue;
+    ++failing;
+    if (s.bars.size() < k_page_rows) s.bars.push_back({e.name, {static_cast<double>(e.counts.failures)}});
   }
-  s.screen_rows = s.page_rows;
+  bound_rows(s, failing);
+  s.page_rest = "exercises.csv";
+  s.screen_rest = "exercises.csv, the page";
   s.screen = {{3, "failures", 2, 8}, {1, "builds", 1, 7}, {6, "students", 1, 8}, {0, "exercise", 2, 0}};
   return s;
 }
@@ -183,10 +197,11 @@ section time_to_fix_section(const tally& t) {
     const exercise_stats& e = t.exercises[i];
     s.rows.push_back({text_cell(e.name), seconds_cell(e.median_fix), seconds_cell(e.p90_fix), number_cell(e.fixed),
                       number_cell(e.open)});
-    if (s.bars.size() < 2 * k_top_rows) s.bars.push_back({e.name, {static_cast<double>(e.median_fix) / 60}});
+    if (s.bars.size() < k_page_rows) s.bars.push_back({e.name, {static_cast<double>(e.median_fix) / 60}});
   }
-  s.page_rows = s.bars.size();
-  s.screen_rows = std::min(s.rows.size(), k_top_rows);
+  bound_rows(s, s.rows.size());
+  s.page_rest = "exercises.csv";
+  s.screen_rest = "exercises.csv, the page";
   s.screen = {{1, "median", 2, 10}, {2, "p90", 1, 12}, {3, "fixed", 1, 6}, {4, "open", 1, 6}, {0, "exercise", 2, 0}};
   return s;
 }
@@ -232,8 +247,9 @@ section exercise_rules_section(const tally& t) {
     for (int r = 1; r <= usage_log::k_rules; ++r)
       row.push_back(number_cell(e.faults_by_rule[static_cast<std::size_t>(r)]));
   }
-  s.page_rows = s.rows.size();
-  s.screen_rows = std::min(s.rows.size(), k_top_rows);
+  bound_rows(s, s.rows.size());
+  s.page_rest = "exercises.csv";
+  s.screen_rest = "exercises.csv, the page";
   return s;
 }
 
@@ -247,7 +263,7 @@ section libraries_section(const tally& t) {
              {"#1565c0"},
              ""};
   for (const auto& [name, builds] : libraries_by_use(t)) {
-    if (s.bars.size() == 2 * k_top_rows) break;
+    if (s.bars.size() == k_page_rows) break;
     s.bars.push_back({name, {static_cast<double>(builds)}});
   }
   return s;
@@ -260,7 +276,9 @@ section stuck_section(const tally& t) {
   s.screen_title = "Students stuck: failures in a row on one exercise, to the end of the log";
   // The screen has room for one text column: who is stuck, where.
   s.columns = {{"login", ""}, {"uid", ""}, {"group", ""}, {"exercise", ""}, {"failures in a row", ""}, {"", ""}};
-  for (const stuck_student& stuck : stuck_students(t, k_top_rows)) {
+  const std::vector<stuck_student> stuck_list = stuck_students(t, t.students.size());
+  // No CSV file has this list: only the rows the page shows are kept.
+  for (const stuck_student& stuck : std::span(stuck_list).first(std::min(stuck_list.size(), k_page_rows))) {
     const student_stats& st = t.students[stuck.student];
     const std::string& exercise = t.exercises[stuck.exercise].name;
     const std::string who = st.login + (st.uid.empty() ? "" : " (" + st.uid + ")") + ", " + st.group + ", " + exercise;
@@ -271,7 +289,9 @@ section stuck_section(const tally& t) {
                       number_cell(stuck.failures),
                       text_cell(who)});
   }
-  s.page_rows = s.screen_rows = s.rows.size();
+  bound_rows(s, stuck_list.size(), k_screen_stuck_rows);
+  s.page_rest = "students.csv";
+  s.screen_rest = "students.csv, the page";
   s.screen = {{4, "in a row", 2, 8}, {5, "login (uid), group, exercise", 2, 0}};
   return s;
 }
@@ -303,6 +323,46 @@ section students_section(const tally& t) {
     row.push_back(day_cell(st.last_day));
     row.push_back(number_cell(st.faults));
   }
+  return s;
+}
+
+// The logins seen with more than one uid and the uids seen with more than one login: one row per
+// login and uid of such a student, with its entries and the first and last date stamps seen.
+section identities_section(const tally& t) {
+  section s{.id = "identities", .title = "Identities"};
+  s.note =
+      "A login is what the student's environment says (USER), which the student can set; a uid is the real uid of "
+      "the build's process. Logins seen with more than one uid, and uids seen with more than one login, with their "
+      "builds and fault lines and the first and last date stamps seen.";
+  s.columns = {{"login", "login"}, {"uid", "uid"},   {"attempts", "attempts"},
+               {"first", "first"}, {"last", "last"}, {"", ""}};
+  std::vector<identity_conflict> conflicts = identity_conflicts(t);
+  std::stable_sort(conflicts.begin(), conflicts.end(), [&](const identity_conflict& a, const identity_conflict& b) {
+    const student_stats &x = t.students[a.student], &y = t.students[b.student];
+    return std::tie(x.login, x.uid) < std::tie(y.login, y.uid);
+  });
+  for (const identity_conflict& c : conflicts) {
+    const student_stats& st = t.students[c.student];
+    s.rows.push_back({text_cell(st.login),
+                      {cell_kind::number, st.uid},
+                      number_cell(st.counts.builds + st.faults),
+                      text_cell(st.first_stamp),
+                      text_cell(st.last_stamp),
+                      text_cell(st.login + " (" + st.uid + ")")});
+  }
+  bound_rows(s, s.rows.size());
+  s.page_rest = "identities.csv";
+  s.screen_rest = "identities.csv, the page";
+  // The summary tells only of a mismatch; the page says there is none.
+  if (s.rows.empty()) {
+    s.on_screen = false;
+    s.note += " None in these logs.";
+    return s;
+  }
+  s.screen_title =
+      plural_line("Identities: %lld login and uid pair%s where a login has several uids or a uid several logins",
+                  static_cast<long long>(s.rows.size()));
+  s.screen = {{2, "attempts", 2, 8}, {3, "first", 2, -20}, {4, "last", 1, -20}, {5, "login (uid)", 2, 0}};
   return s;
 }
 
@@ -342,6 +402,7 @@ report_model compute_sections(const tally& t) {
   if (t.faults > 0) list.push_back(exercise_rules_section(t));
   list.push_back(libraries_section(t));
   list.push_back(stuck_section(t));
+  list.push_back(identities_section(t));
   list.push_back(students_section(t));
   list.push_back(skipped_section(t));
   return m;

@@ -10,8 +10,10 @@
 
 namespace report {
 
-// How many rows the summary and the page list of exercises and of stuck students.
-inline constexpr std::size_t k_top_rows = 10;
+// How many rows of a list (groups, lab machines, exercises, students, identities) the page and the
+// summary show at most, the largest first; the CSV files have them all. The summary shows more
+// stuck students, whom a teacher may want to go and see.
+inline constexpr std::size_t k_page_rows = 30, k_screen_rows = 5, k_screen_stuck_rows = 10;
 
 // What a cell holds, so that each output can spell it its own way: a rate is "78.9 %" on the
 // screen and the page but "78.9" in a CSV file, a time "12 min 05 s" or 725.
@@ -63,6 +65,10 @@ struct section {
   std::vector<column> columns{};
   std::vector<std::vector<cell>> rows{};       // every row, in order: the CSV file has them all
   std::size_t page_rows = 0, screen_rows = 0;  // how many of `rows` the page and the summary show
+  // How many rows the list has, of which the page and the summary show the first and say "and N
+  // more": may be more than `rows` holds when no CSV file has them.
+  std::size_t listed = 0;
+  std::string_view page_rest{};  // where the page's rows left out can be read ("groups.csv")
   std::vector<screen_column> screen{};
   // Where the rows the summary leaves out can be read, said after them ("hosts.csv, the page").
   std::string_view screen_rest{};

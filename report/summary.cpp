@@ -64,10 +64,10 @@ void append_table(std::string& out, const section& s) {
     if (s.screen.front().width < 0 && line.size() > k_named_row_bytes) line.resize(k_named_row_bytes);
     out += line;
   }
-  if (!s.screen_rest.empty() && s.rows.size() > s.screen_rows) {
+  if (s.listed > s.screen_rows) {
     // One format string: short literals glued into a std::string end up in the binary cut into
     // pieces that a spelling check reads as misspelt words.
-    out += row("and %zu more (%s)\n", s.rows.size() - s.screen_rows, std::string(s.screen_rest).c_str());
+    out += row("and %zu more (%s)\n", s.listed - s.screen_rows, std::string(s.screen_rest).c_str());
   }
 }
 

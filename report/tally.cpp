@@ -36,13 +36,17 @@ std::size_t slot_of(std::uint64_t stored, std::size_t size) {
 
 std::size_t text_slot(std::uint64_t hash, std::size_t size) { return static_cast<std::size_t>(hash) & (size - 1); }
 
-std::uint32_t find_student(tally& t, const usage_log::log_entry& e) {
-  t.key.assign(e.login);
+std::uint32_t find_student(tally& t, const usage_log::log_entry& e, std::string_view login, std::string_view uid) {
+  t.key.assign(login);
   t.key += '\0';
-  t.key += e.uid;
+  t.key += uid;
   bool added = false;
-  return find_or_add(t.student_index, t.students, t.key, added,
-                     [&] { return student_stats{std::string(e.login), std::string(e.uid), {}, {}, 0, -1, -1}; });
+  return find_or_add(t.student_index, t.students, t.key, added, [&] {
+    student_stats s;
+    s.login = e.login;
+    s.uid = e.uid;
+    return s;
+  });
 }
 
 // The attempts of `student` at `exercise`, counting a new pair for both.
@@ -118,6 +122,15 @@ void count_day(tally& t, student_stats& s, const usage_log::log_entry& e) {
   const std::size_t h = e.date_stamp.size() - 8;
   const int hour = (e.date_stamp[h] - '0') * 10 + (e.date_stamp[h + 1] - '0');
   if (hour < 24) ++t.hours[t.cached_weekday][static_cast<std::size_t>(hour)];
+}
+
+// Stamps "Y-MM-DD--HH:MM:SS" in time order: a longer year is later.
+bool stamp_before(std::string_view a, std::string_view b) { return a.size() != b.size() ? a.size() < b.size() : a < b; }
+
+void count_stamp(student_stats& s, std::string_view stamp) {
+  if (stamp.empty()) return;
+  if (s.first_stamp.empty() || stamp_before(stamp, s.first_stamp)) s.first_stamp.assign(stamp);
+  if (s.last_stamp.empty() || stamp_before(s.last_stamp, stamp)) s.last_stamp.assign(stamp);
 }
 
 // Each library once per entry, however often the entry names it: a library's mark holds the
@@ -203,6 +216,15 @@ long long& flat_find(flat_counts& map, std::uint64_t key, bool& added) {
   return map.slots[i].second;
 }
 
+const long long* flat_lookup(const flat_counts& map, std::uint64_t key) {
+  if (map.slots.empty()) return nullptr;
+  const std::uint64_t stored = key + 1;
+  for (std::size_t i = slot_of(stored, map.slots.size());; i = (i + 1) & (map.slots.size() - 1)) {
+    if (map.slots[i].first == stored) return &map.slots[i].second;
+    if (map.slots[i].first == 0) return nullptr;
+  }
+}
+
 std::string_view exercise_of(std::string_view directory, std::string_view source) {
   const std::size_t slash = directory.rfind('/');
   const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
@@ -211,11 +233,14 @@ std::string_view exercise_of(std::string_view directory, std::string_view source
   return std::string_view(directory.data() + start, directory.size() - start + 1 + source.size());
 }
 
-void tally_entry(tally& t, const usage_log::log_entry& e) {
+void tally_entry(tally& t, const usage_log::log_entry& e) { tally_entry(t, e, e.login, e.uid); }
+
+void tally_entry(tally& t, const usage_log::log_entry& e, std::string_view login, std::string_view uid) {
   const bool fault = e.kind == usage_log::entry_kind::fault;
   if (!fault) count(t.total, e);
 
-  const std::uint32_t student = find_student(t, e);
+  const std::uint32_t student = find_student(t, e, login, uid);
+  count_stamp(t.students[student], e.date_stamp);
   if (t.students[student].group != e.group) t.students[student].group.assign(e.group);
   const std::string_view exercise_name = exercise_of(e.directory, e.source);
   bool added = false;
@@ -295,42 +320,30 @@ std::vector<stuck_student> stuck_students(const tally& t, std::size_t count) {
   return best;
 }
 
+std::vector<identity_conflict> identity_conflicts(const tally& t) {
+  // The students' keys are login '\0' uid as logged, whatever the outputs show.
+  text_map<std::uint32_t> uids_by_login, logins_by_uid;
+  std::vector<std::pair<std::string_view, std::string_view>> parts(t.students.size());
+  for (std::size_t i = 0; i < t.students.size(); ++i) {
+    const std::string_view key = t.student_index.keys[i];
+    const std::size_t nul = key.find('\0');
+    parts[i] = {key.substr(0, nul), key.substr(nul + 1)};
+    ++uids_by_login[std::string(parts[i].first)];
+    ++logins_by_uid[std::string(parts[i].second)];
+  }
+  std::vector<identity_conflict> conflicts;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    // An empty login or uid is one that was not known, not one shared.
+    const bool login = !parts[i].first.empty() && uids_by_login.find(parts[i].first)->second > 1;
+    const bool uid = !parts[i].second.empty() && logins_by_uid.find(parts[i].second)->second > 1;
+    if (login || uid) conflicts.push_back({static_cast<std::uint32_t>(i), login, uid});
+  }
+  return conflicts;
+}
+
 double success_rate(const outcome_counts& c) {
   const long long known = c.successes + c.failures;
   return known == 0 ? -1 : 100.0 * static_cast<double>(c.successes) / static_cast<double>(known);
-}
-
-void anonymise(anonymiser& a, usage_log::log_entry& e) {
-  a.key.assign(e.login);
-  a.key += '\0';
-  a.key += e.uid;
-  auto found = a.names.find(a.key);
-  if (found == a.names.end()) {
-    found = a.names.emplace(a.key, "etudiant-" + std::to_string(a.names.size() + 1)).first;
-  }
-  const std::string& pseudonym = found->second;
-  if (!e.login.empty()) {
-    // The directory and source must stay adjacent (see exercise_of), so both are rebuilt together.
-    a.directory.clear();
-    std::string_view rest = e.directory;
-    bool first = true;
-    while (true) {
-      const std::size_t slash = rest.find('/');
-      const std::string_view component = rest.substr(0, slash);
-      if (!first) a.directory += '/';
-      first = false;
-      a.directory += component == e.login ? std::string_view(pseudonym) : component;
-      if (slash == std::string_view::npos) break;
-      rest = rest.substr(slash + 1);
-    }
-    const std::size_t directory_size = a.directory.size();
-    a.directory += '/';
-    a.directory += e.source == e.login ? std::string_view(pseudonym) : e.source;
-    e.directory = std::string_view(a.directory).substr(0, directory_size);
-    e.source = std::string_view(a.directory).substr(directory_size + 1);
-  }
-  e.login = pseudonym;
-  e.uid = {};
 }
 
 }  // namespace report

@@ -64,6 +64,9 @@ struct flat_counts {
 // The count of `key`, inserted as 0 when new (`added` says so); valid until the next insertion.
 long long& flat_find(flat_counts& map, std::uint64_t key, bool& added);
 
+// The count of `key`, or nullptr when it is not in `map`.
+const long long* flat_lookup(const flat_counts& map, std::uint64_t key);
+
 // Builds by outcome.
 struct outcome_counts {
   long long builds = 0, successes = 0, failures = 0, unknown = 0;
@@ -80,6 +83,8 @@ struct student_stats {
   std::uint32_t last_group = UINT32_MAX;  // index of the group of the student's latest entry
   long long faults = 0;
   std::uint8_t rules_broken = 0;  // bit r set once the student broke rule r
+  // The earliest and latest date stamps of the student's builds and fault lines, as logged.
+  std::string first_stamp, last_stamp;
 };
 
 struct exercise_stats {
@@ -122,7 +127,7 @@ struct stuck_student {
 struct tally {
   outcome_counts total;
   std::vector<student_stats> students;  // in order of first appearance
-  text_index student_index;             // by login '\0' uid
+  text_index student_index;             // by login '\0' uid, as logged
   std::vector<exercise_stats> exercises;
   text_index exercise_index;
   std::vector<group_stats> groups;
@@ -156,8 +161,22 @@ struct tally {
 // The exercise of an entry: the last component of its directory, "/", its source name.
 std::string_view exercise_of(std::string_view directory, std::string_view source);
 
-// Adds one entry or fault line (already filtered and anonymised) to `t`.
+// Adds one entry or fault line (already filtered) to `t`.
 void tally_entry(tally& t, const usage_log::log_entry& e);
+
+// The same for an anonymised entry: `login` and `uid`, as logged, tell the student, whom the
+// outputs show by the login and uid of `e`.
+void tally_entry(tally& t, const usage_log::log_entry& e, std::string_view login, std::string_view uid);
+
+// A student seen with a login and a uid, of which one was also seen with another.
+struct identity_conflict {
+  std::uint32_t student = 0;
+  bool shared_login = false, shared_uid = false;
+};
+
+// The students whose login was seen with more than one uid or whose uid with more than one login,
+// in order of first appearance.
+std::vector<identity_conflict> identity_conflicts(const tally& t);
 
 // Computes what needs every entry first: each exercise's time-to-fix. Call once, after the last entry.
 void finish_tally(tally& t);
@@ -171,15 +190,5 @@ std::vector<stuck_student> stuck_students(const tally& t, std::size_t count);
 
 // Success rate in percent of the builds whose outcome is known, or -1 when none is.
 double success_rate(const outcome_counts& c);
-
-// Replaces logins by stable pseudonyms "etudiant-N", numbered by first appearance of a login with
-// its uid, in the login, the uid (left empty) and every directory component equal to the login.
-struct anonymiser {
-  text_map<std::string> names;  // login '\0' uid -> pseudonym
-  std::string key, directory;
-};
-
-// Rewrites `e` in place; its views may then point into `a`, valid until the next call.
-void anonymise(anonymiser& a, usage_log::log_entry& e);
 
 }  // namespace report

@@ -60,6 +60,36 @@ TEST(ReadLog, GzipWhenTheNameEndsInGz) {
   EXPECT_TRUE(lines_of(dir.write("cut.gz", whole.substr(0, whole.size() / 2))).starts_with("error: "));
 }
 
+TEST(ReadLog, ASecondReadingStopsWhereTheFirstDid) {
+  const test_support::temp_dir dir;
+  const std::string across(300 * 1024, 'a');
+  const struct {
+    std::string label, first, appended, expected;
+  } cases[] = {
+      {"lines appended since", "x\ny\n", "z\n", "x|y|"},
+      {"a line being written when first read", "x\ny", "z\n", "x|y|"},
+      {"past a chunk", "x\n" + across + "\n", across + "\n", "x|" + across + "|"},
+      {"nothing appended", "x\n", "", "x|"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = dir.write("log", c.first);
+    report::read_extent first;
+    ASSERT_EQ(report::read_log(
+                  path, [](std::string_view, bool) {}, first),
+              "");
+    EXPECT_EQ(first.read, c.first.size());
+    dir.write("log", c.first + c.appended);
+    report::read_extent second{first.read, 0};
+    std::string out;
+    const std::string error = report::read_log(
+        path, [&](std::string_view line, bool) { out += std::string(line) + "|"; }, second);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(out, c.expected);
+    EXPECT_EQ(second.read, first.read);
+  }
+}
+
 TEST(ReadLog, UnreadableLogsSayWhy) {
   const test_support::temp_dir dir;
   EXPECT_EQ(lines_of(dir.path + "/missing"), "error: No such file or directory");

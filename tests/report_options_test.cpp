@@ -46,6 +46,9 @@ TEST(ParseOptions, EachOptionAndEachMistake) {
       {{"--html", "d/.HTML"}, "logs: since:-1 until:-1 groups: csv: html:d/.HTML"},
       {{"-x"}, "error: unknown option -x"},
       {{"--anonymize=1"}, "error: unknown option --anonymize=1"},
+      {{"--anonymise", "a.log", "-"}, "error: --anonymise reads each log twice, which standard input cannot be"},
+      {{"-", "--anonymise"}, "error: --anonymise reads each log twice, which standard input cannot be"},
+      {{"--anonymise", "--", "-x"}, "logs: -x since:-1 until:-1 groups: csv: html: anonymise"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);

@@ -86,8 +86,8 @@ TEST(Sections, EveryOutputShowsTheSectionsItIsGiven) {
 TEST(Sections, ThePageAndTheScreenListTheExercisesWithFailures) {
   const struct {
     int failing, passing;
-    std::size_t shown;
-  } cases[] = {{0, 3, 0}, {3, 2, 3}, {12, 2, 10}};
+    std::size_t page, screen;
+  } cases[] = {{0, 3, 0, 0}, {3, 2, 3, 3}, {12, 2, 12, 5}, {35, 2, 30, 5}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.failing) + " failing, " + std::to_string(c.passing) + " passing");
     std::vector<std::string> lines;
@@ -98,9 +98,10 @@ TEST(Sections, ThePageAndTheScreenListTheExercisesWithFailures) {
     const report::section* exercises = find_section(m, "exercises");
     ASSERT_NE(exercises, nullptr);
     EXPECT_EQ(exercises->rows.size(), static_cast<std::size_t>(c.failing + c.passing));  // all in exercises.csv
-    EXPECT_EQ(exercises->page_rows, c.shown);
-    EXPECT_EQ(exercises->screen_rows, c.shown);
-    EXPECT_EQ(exercises->bars.size(), c.shown);
+    EXPECT_EQ(exercises->listed, static_cast<std::size_t>(c.failing));
+    EXPECT_EQ(exercises->page_rows, c.page);
+    EXPECT_EQ(exercises->screen_rows, c.screen);
+    EXPECT_EQ(exercises->bars.size(), c.page);
   }
 }
 
@@ -120,7 +121,7 @@ TEST(Sections, ACellAsPeopleReadIt) {
   }
 }
 
-TEST(Summary, ColumnsWidenForLongValuesAndLabMachinesBeyondTenAreCounted) {
+TEST(Summary, ColumnsWidenForLongValuesAndLabMachinesBeyondFiveAreCounted) {
   std::vector<std::string> lines;
   for (int i = 0; i < 12; ++i) lines.push_back(build("ann", "td1/a.adb", "  *OK*", "pc" + std::to_string(i)));
   lines.push_back("1##a-group-longer-than-ten#bob#1001# compile /home/bob/td1/a.adb (9 bytes)  ..   *ERREUR* 1");
@@ -129,11 +130,65 @@ TEST(Summary, ColumnsWidenForLongValuesAndLabMachinesBeyondTenAreCounted) {
            "\nGroup        builds      OK  failed unknown students  success\n"
            "C                12      12       0       0        1  100.0 %\n"
            "a-group-longer-than-ten        1       0       1       0        1    0.0 %\n",
-           "\n(plain log)             1       0       1       0    0.0 %\n",
-           "and 3 more (hosts.csv, the page)\n",
+           "\npc0                     1       1       0       0  100.0 %\n",
+           "and 8 more (hosts.csv, the page)\n",
        }) {
     EXPECT_NE(summary.find(expected), std::string::npos) << expected << "\nin\n" << summary;
   }
+}
+
+// Lists of every kind, each longer than the page shows: `count` groups, lab machines, failing
+// exercises, stuck students and students sharing a uid.
+std::vector<std::string> long_lists(int count) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    // Group g<i> has i + 1 builds, so that the largest come first.
+    for (int b = 0; b <= i; ++b) {
+      lines.push_back("Mar  7 09:05:01 pc" + n + " orvik[3]: 1#2024-03-07--09:05:00#g" + n + "#s" + n +
+                      "#1000# compile /home/s" + n + "/td/e" + n + ".adb (9 bytes) ecran ..   *ERREUR* 1");
+    }
+    lines.push_back("2#2024-03-07--09:05:00#g" + n + "#s" + n + "#1000# regle 2 /home/s" + n + "/td/e" + n +
+                    ".adb (9 bytes) 3:1");
+  }
+  return lines;
+}
+
+TEST(Sections, ListsShowTheirLargestRowsAndSayHowManyMore) {
+  const report::report_model m = model_of(long_lists(40));
+  const std::string summary = report::render_summary(m);
+  const std::string page = report::render_html(m, "usage.log");
+  const struct {
+    std::string id;
+    std::size_t listed, screen, first_screen_row;  // first row's first text, as a number
+    std::string more;
+  } cases[] = {
+      {"groups", 40, 5, 39, "groups.csv"},       {"hosts", 40, 5, 39, "hosts.csv"},
+      {"exercises", 40, 5, 39, "exercises.csv"}, {"exercise-rules", 40, 5, 0, "exercises.csv"},
+      {"stuck", 40, 10, 39, "students.csv"},     {"identities", 40, 5, 0, "identities.csv"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    const report::section* s = find_section(m, c.id);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->listed, c.listed);
+    EXPECT_EQ(s->page_rows, report::k_page_rows);
+    EXPECT_EQ(s->screen_rows, c.screen);
+    if (s->chart != report::chart_kind::none) {
+      EXPECT_EQ(s->bars.size(), report::k_page_rows);
+    }
+    const std::string page_more =
+        "<p class=\"more\">and " + std::to_string(c.listed - report::k_page_rows) + " more (" + c.more + ")</p>";
+    EXPECT_NE(page.find("<table id=\"" + c.id + "\">"), std::string::npos);
+    EXPECT_NE(page.find(page_more, page.find("<table id=\"" + c.id + "\">")), std::string::npos);
+    const std::string screen_more = "and " + std::to_string(c.listed - c.screen) + " more (" + c.more + ", the page)\n";
+    EXPECT_NE(summary.find(screen_more), std::string::npos) << screen_more;
+    const std::string& first = s->rows.at(0).at(0).text;
+    EXPECT_NE(first.find(std::to_string(c.first_screen_row)), std::string::npos) << first;
+  }
+  // The CSV files keep every row.
+  EXPECT_EQ(find_section(m, "groups")->rows.size(), 40u);
+  EXPECT_EQ(find_section(m, "identities")->rows.size(), 40u);
 }
 
 }  // namespace

@@ -243,33 +243,46 @@ TEST(ExerciseOf, LastDirectoryComponentAndSource) {
   }
 }
 
-TEST(Anonymise, PseudonymsByFirstAppearanceInLoginUidAndPath) {
-  const struct {
-    std::string line, login, directory, source;
-  } cases[] = {
-      {"1##C#alice#1000# compile /home/alice/alice/td1/a.adb (1 bytes)  .. ", "etudiant-1",
-       "/home/etudiant-1/etudiant-1/td1", "a.adb"},
-      {"1##C#bob#1001# compile /home/bob/alice2/a.adb (1 bytes)  .. ", "etudiant-2", "/home/etudiant-2/alice2",
-       "a.adb"},
-      {"1##C#alice#1000# compile /srv/alice/a.adb (1 bytes)  .. ", "etudiant-1", "/srv/etudiant-1", "a.adb"},
-      {"1##C#alice#2000# compile /srv/alice/a.adb (1 bytes)  .. ", "etudiant-3", "/srv/etudiant-3", "a.adb"},
-      {"1##C##2000# compile /srv//a.adb (1 bytes)  .. ", "etudiant-4", "/srv/", "a.adb"},
-  };
-  report::anonymiser names;
-  line_items items;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    usage_log::parse_line(c.line, items);
-    ASSERT_EQ(items.entries.size(), 1u);
-    usage_log::log_entry e = items.entries[0];
-    report::anonymise(names, e);
-    EXPECT_EQ(e.login, c.login);
-    EXPECT_EQ(e.uid, "");
-    EXPECT_EQ(e.directory, c.directory);
-    EXPECT_EQ(e.source, c.source);
-    EXPECT_EQ(report::exercise_of(e.directory, e.source),
-              c.directory.substr(c.directory.rfind('/') + 1) + (c.directory.ends_with('/') ? "" : "/") + c.source);
+TEST(Identities, LoginsWithSeveralUidsAndUidsWithSeveralLogins) {
+  const std::string build = " compile /home/x/td1/a.adb (9 bytes) ecran ..   *OK*";
+  const tally t = tally_lines({
+      "1#2024-03-07--09:05:00#C#ann#1000#" + build,              // ann with her uid
+      "2#2024-03-06--10:00:00#C#ann#1000#" + build,              // an earlier stamp, read later
+      "3#2024-03-08--08:00:00#C#ann#1001#" + build,              // ann with bob's uid
+      "4##C#ann#1001# regle 2 /home/x/td1/a.adb (9 bytes) 3:1",  // a fault line counts, undated
+      "5#2024-03-09--09:00:00#C#bob#1001#" + build,
+      "6#2024-03-09--09:00:00#C#Ann#1002#" + build,  // another login by its case: a uid of its own
+      "7#2024-03-09--09:00:00#C#cy#1003#" + build,   // no conflict
+      "8#2024-03-09--09:00:00#C##1004#" + build,     // an unknown login shares nothing
+      "9#2024-03-09--09:00:00#C##1005#" + build,
+  });
+  std::string shown;
+  for (const report::identity_conflict& c : report::identity_conflicts(t)) {
+    const report::student_stats& s = t.students[c.student];
+    shown += s.login + "/" + s.uid + (c.shared_login ? " login" : "") + (c.shared_uid ? " uid" : "") + " " +
+             std::to_string(s.counts.builds + s.faults) + " " + s.first_stamp + " " + s.last_stamp + "; ";
   }
+  EXPECT_EQ(shown,
+            "ann/1000 login 2 2024-03-06--10:00:00 2024-03-07--09:05:00; "
+            "ann/1001 login uid 2 2024-03-08--08:00:00 2024-03-08--08:00:00; "
+            "bob/1001 uid 1 2024-03-09--09:00:00 2024-03-09--09:00:00; ");
+}
+
+TEST(Identities, AStudentIsTheLoginAndUidAsLoggedWhateverTheOutputsShow) {
+  tally t;
+  line_items items;
+  for (const std::string line : {"1##C#ann#1000# compile /h/td1/a.adb (9 bytes)  ..   *OK*",
+                                 "2##C#ann#1001# compile /h/td1/a.adb (9 bytes)  ..   *OK*"}) {
+    usage_log::parse_line(line, items);
+    usage_log::log_entry e = items.entries.at(0);
+    const std::string_view login = e.login, uid = e.uid;
+    e.login = "etudiant-1";
+    e.uid = "";
+    report::tally_entry(t, e, login, uid);
+  }
+  ASSERT_EQ(t.students.size(), 2u);
+  EXPECT_EQ(t.students[1].login, "etudiant-1");
+  EXPECT_EQ(report::identity_conflicts(t).size(), 2u);
 }
 
 }  // namespace

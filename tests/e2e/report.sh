@@ -227,16 +227,16 @@ known_log "$case_dir/usage.log"
 report --anonymise --csv csv --html page.html usage.log
 expect_status 0
 for name in ann bob cy dan eve 2001 2002 2003 2004 2005; do
-  for f in out csv/builds.csv csv/students.csv csv/exercises.csv csv/groups.csv csv/skipped.csv page.html; do
-    ! grep -qw -- "$name" "$case_dir/$f" || fail "$name is in $f: $(grep -- "$name" "$case_dir/$f" | head -n 2)"
+  for f in "$case_dir"/out "$case_dir"/csv/*.csv "$case_dir"/page.html; do
+    ! grep -qw -- "$name" "$f" || fail "$name is in $f: $(grep -- "$name" "$f" | head -n 2)"
   done
 done
 capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,actors,status,host' \
-  '513680000,2024-03-04T09:10:00,C,etudiant-1,,/home/etudiant-1/td1,a.adb,100,ecran,0,' \
-  '513683000,2024-03-04T10:00:00,C,etudiant-2,,/home/etudiant-2/td1,a.adb,90,ecran tarvo,1,'
+  '513680000,2024-03-04T09:10:00,C,etudiant-1,etudiant-1,td1,a.adb,100,ecran,0,' \
+  '513683000,2024-03-04T10:00:00,C,etudiant-2,etudiant-2,td1,a.adb,90,ecran tarvo,1,'
 head -n 3 "$case_dir/csv/builds.csv" >"$case_dir/head"
 expect_text 'first rows of builds.csv' "$expected" "$case_dir/head"
-grep -q '^         2  etudiant-2, C, td1/a.adb$' "$case_dir/out" || fail 'the stuck student is not etudiant-2'
+grep -q '^         2  etudiant-2 (etudiant-2), C, td1/a.adb$' "$case_dir/out" || fail 'the stuck student is not etudiant-2'
 faults_logs
 report --anonymise --csv csv --html page.html usage.log central.log
 expect_status 0
@@ -245,8 +245,67 @@ for name in ann bob cy 2001 2002 2003; do
     ! grep -qw -- "$name" "$case_dir/$f" || fail "$name is in $f: $(grep -- "$name" "$case_dir/$f" | head -n 2)"
   done
 done
-grep -qF '513680100,2024-03-04T09:11:40,C,etudiant-2,,/home/etudiant-2/td1,a.adb,-1,1,1,7,lab-pc-3' \
+grep -qF '513680100,2024-03-04T09:11:40,C,etudiant-2,etudiant-2,td1,a.adb,-1,1,1,7,lab-pc-3' \
   "$case_dir/csv/faults.csv" || fail "bob's fault line: $(sed -n 4p "$case_dir/csv/faults.csv")"
+end_case
+
+begin_case '--anonymise: no login or uid anywhere, whatever its case and inside longer words'
+# Alice (another login than alice) uses bob's uid once, and alice's login stands in her paths, her sources, bob's path and a lab
+# machine's name; cy's login is short, a whole word only ("cycle" stays).
+lines '513680000#2024-03-04--09:10:00#C#alice#4711# compile /home/alice2/td1/tp_alice.adb (100 bytes) ecran ..   *OK*' \
+  '513680100#2024-03-04--09:11:00#C#alice#4711# compile /home/ALICE/alice_td3/alice.adb (100 bytes) ecran ..   *ERREUR* 1' \
+  '513680200#2024-03-04--09:12:00#C#bob#5822# compile /home/bob/copie_de_alice/alice/cycle.adb (90 bytes) tarvo ..   *ERREUR* 1' \
+  'Mar  4 09:13:01 pc-alice orvik[7]: 513680300#2024-03-04--09:13:00#D#Alice#5822# compile /home/Alice.Martin/4711/b.adb (51 bytes)  ..   *OK*' \
+  '513680400#2024-03-04--09:14:00#D#cy#6933# regle 2 /home/6933/cy/cy_td3.adb (52 bytes) 3:1' \
+  '513680500#2024-03-04--09:15:00#D#cy#6933# compile /home/cy/td3/cy.adb (53 bytes)  ..   *ERREUR* 2' >"$case_dir/usage.log"
+report --anonymise --csv csv --html page.html usage.log
+expect_status 0
+# Names of 4 bytes or more anywhere, shorter ones as words ("cy" stands in "Content-Security-Policy").
+for name in alice 4711 5822 6933 bob cy; do
+  whole=
+  [ "${#name}" -ge 4 ] || whole=-w
+  for f in "$case_dir"/out "$case_dir"/csv/*.csv "$case_dir"/page.html; do
+    ! grep -qi $whole -- "$name" "$f" || fail "$name is in $f: $(grep -i $whole -- "$name" "$f" | head -n 2)"
+  done
+done
+[ "$(ls "$case_dir/csv" | wc -l)" -eq 8 ] || fail "CSV files: $(ls "$case_dir/csv")"
+capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,actors,status,host' \
+  '513680000,2024-03-04T09:10:00,C,etudiant-1,etudiant-1,td1,tp_etudiant-1.adb,100,ecran,0,' \
+  '513680100,2024-03-04T09:11:00,C,etudiant-1,etudiant-1,etudiant-1_td3,etudiant-1.adb,100,ecran,1,' \
+  '513680200,2024-03-04T09:12:00,C,etudiant-2,etudiant-2,etudiant-1,cycle.adb,90,tarvo,1,' \
+  '513680300,2024-03-04T09:13:00,D,etudiant-1,etudiant-2,etudiant-1,b.adb,51,,0,pc-etudiant-1' \
+  '513680500,2024-03-04T09:15:00,D,etudiant-3,etudiant-3,td3,etudiant-3.adb,53,,2,'
+expect_text 'builds.csv' "$expected" "$case_dir/csv/builds.csv"
+capture expected printf '%s\r\n' 'login,uid,attempts,first,last' \
+  'etudiant-1,etudiant-2,1,2024-03-04--09:13:00,2024-03-04--09:13:00' \
+  'etudiant-2,etudiant-2,1,2024-03-04--09:12:00,2024-03-04--09:12:00'
+expect_text 'identities.csv' "$expected" "$case_dir/csv/identities.csv"
+grep -qF '<td class="text">etudiant-1_td3/etudiant-1.adb</td>' "$case_dir/page.html" || fail 'the exercise is not cleaned on the page'
+# Standard input cannot be read twice.
+report --anonymise -
+expect_status 2
+expect_text 'standard error' $'orvik-report: --anonymise reads each log twice, which standard input cannot be (orvik-report --help lists the options)\n' "$case_dir/err"
+end_case
+
+begin_case 'identities: logins with several uids and uids with several logins, as logged'
+lines '513680000#2024-03-04--09:10:00#C#ann#2001# compile /home/ann/td1/a.adb (100 bytes) ecran ..   *OK*' \
+  '513680100#2024-03-05--09:11:00#C#ann#2002# compile /home/ann/td1/a.adb (100 bytes) ecran ..   *OK*' \
+  '513680200#2024-03-06--09:12:00#C#bob#2002# compile /home/bob/td1/a.adb (100 bytes) ecran ..   *OK*' \
+  '513680300#2024-03-07--09:13:00#C#cy#2003# compile /home/cy/td1/a.adb (100 bytes) ecran ..   *OK*' >"$case_dir/usage.log"
+report --csv csv --html page.html usage.log
+expect_status 0
+capture expected printf '%s\r\n' 'login,uid,attempts,first,last' \
+  'ann,2001,1,2024-03-04--09:10:00,2024-03-04--09:10:00' 'ann,2002,1,2024-03-05--09:11:00,2024-03-05--09:11:00' \
+  'bob,2002,1,2024-03-06--09:12:00,2024-03-06--09:12:00'
+expect_text 'identities.csv' "$expected" "$case_dir/csv/identities.csv"
+capture expected lines 'Identities: 3 login and uid pairs where a login has several uids or a uid several logins' \
+  '  attempts  first                last                  login (uid)' \
+  '         1  2024-03-04--09:10:00 2024-03-04--09:10:00  ann (2001)' \
+  '         1  2024-03-05--09:11:00 2024-03-05--09:11:00  ann (2002)' \
+  '         1  2024-03-06--09:12:00 2024-03-06--09:12:00  bob (2002)'
+sed -n '/^Identities/,/^$/p' "$case_dir/out" | sed '/^$/d' >"$case_dir/identities"
+expect_text 'identities in the summary' "$expected" "$case_dir/identities"
+grep -qF '<table id="identities">' "$case_dir/page.html" || fail 'no identities table on the page'
 end_case
 
 begin_case 'hostile names: markup and formulas stay text in the page and the CSV'

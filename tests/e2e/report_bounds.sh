@@ -1,0 +1,43 @@
+# orvik-report on a million distinct groups, lab machines or students: the CSV files keep every
+# row, the page stays under 2 MB and the summary under 40 lines, each list ending "and N more".
+source "$(dirname "$0")/lib.sh"
+
+: "${ORVIK_REPORT_BIN:?ORVIK_REPORT_BIN must name the orvik-report program}"
+
+k_distinct=1000000
+
+# distinct_log KIND FILE: a million builds, each of its own group, lab machine or student (with a
+# uid of its own); the other fields take few values (3 students, 2 exercises), and one build in
+# three fails.
+distinct_log() {
+  awk -v kind="$1" -v n="$k_distinct" 'BEGIN {
+    for (i = 0; i < n; i++) {
+      group = kind == "groups" ? "g" i : "C"
+      login = kind == "students" ? "s" i : "s" (i % 3)
+      uid = kind == "students" ? 100000 + i : 1000 + (i % 3)
+      outcome = i % 3 == 0 ? "  *ERREUR* 1" : "  *OK*"
+      line = (513680000 + i) "#2024-03-04--09:10:00#" group "#" login "#" uid "# compile /home/" login "/td" (i % 2) "/a.adb (100 bytes) ecran .. " outcome
+      if (kind == "hosts") line = "Mar  4 09:10:01 pc" i " orvik[7]: " line
+      print line
+    }
+  }' >"$2"
+}
+
+for kind in groups hosts students; do
+  begin_case "a million distinct $kind"
+  distinct_log "$kind" "$case_dir/usage.log"
+  run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" --csv csv --html page.html usage.log
+  expect_status 0
+  page_bytes=$(stat -c %s "$case_dir/page.html")
+  summary_lines=$(wc -l <"$case_dir/out")
+  printf '%s: page %d bytes, summary %d lines\n' "$kind" "$page_bytes" "$summary_lines"
+  [ "$page_bytes" -lt 2000000 ] || fail "the page has $page_bytes bytes"
+  [ "$summary_lines" -lt 40 ] || fail "the summary has $summary_lines lines"
+  rows=$(($(wc -l <"$case_dir/csv/$kind.csv") - 1))
+  [ "$rows" -eq "$k_distinct" ] || fail "$kind.csv has $rows rows"
+  grep -q '^and [0-9]* more (' "$case_dir/out" || fail 'no "and N more" in the summary'
+  grep -q '<p class="more">and [0-9]* more' "$case_dir/page.html" || fail 'no "and N more" on the page'
+  end_case
+done
+
+finish_tests
