@@ -163,21 +163,17 @@ TEST(RoundTrip, EveryKindOfLineReadsBackAsWritten) {
       {.label = "negative offset", .offset = -100, .stamp = "2007-11-23--20:56:40"},
       {.label = "8,000 bytes of actors in the file log", .actors = many_actors(1400)},
       {.label = "a control byte in an actor", .actors = {"ecran", "so\x01n"}},
-      // A cut list ends in " ...", a blank the reader does not take inside an actors list.
       {.label = "8,000 bytes of actors cut for syslog",
        .via = carrier::syslog_traditional,
        .actors = many_actors(1400),
-       .max_text = usage_log::k_syslog_max_text,
-       .round_trips = false},
-      // The format must change to carry a '#' in a record field or an anchor in a directory: the
-      // reader takes the first "digits#stamp#group#" and the first anchor.
+       .max_text = usage_log::k_syslog_max_text},
+      // A '#' written raw in a record field cannot be told from the record's own: the reader takes
+      // the last "digits#stamp#group#" and the first anchor after it. An anchor in the directory
+      // comes after the record's own and is read as part of the directory.
       {.label = "'#' and an anchor in the login", .login = "bob#1002# compile /x", .round_trips = false},
       {.label = "'#' in the group", .group = "C#D", .round_trips = false},
-      {.label = "an anchor in the directory", .directory = "/h/a#1# compile /x", .round_trips = false},
-      {.label = "a fault anchor in a fault line's directory",
-       .what = kind::fault,
-       .directory = "/h/a#1# regle 3 /x",
-       .round_trips = false},
+      {.label = "an anchor in the directory", .directory = "/h/a#1# compile /x"},
+      {.label = "a fault anchor in a fault line's directory", .what = kind::fault, .directory = "/h/a#1# regle 3 /x"},
   };
   usage_log::line_items items;
   for (const written& w : cases) {
