@@ -78,17 +78,28 @@ for ((i = 0; i < ${#other_rows[@]}; i += 5)); do
   printf '%-30s %8s %8s %8s %10s\n' '  --csv --html' "${other_rows[i + 3]}" "${other_rows[i + 4]}" \
     "$(rate "${other_rows[i + 3]}")" "$(ratio "${other_rows[i + 3]}" "$wc")"
 done
-# Hostile one-line logs: each shape repeated to a line of 100 kB and of 1 MB (the longest line
-# read), 10 times the input; a time that grows 100 times would mean a parse quadratic in the line.
-# line_of FILE BYTES HEAD REPEATED TAIL: one line of HEAD, REPEATED up to BYTES, and TAIL.
+# Hostile one-line logs: each shape made into a line of 128 KiB and of 1 MiB (the longest line
+# read), 8 times the input; a ratio of times near 8 means a parse linear in the line, near 64 a
+# quadratic one (anything under 10 is linear).
+# line_of FILE BYTES HEAD REPEATED TAIL [SECOND]: one line of HEAD, REPEATED up to BYTES (up to
+# half of them when SECOND is given, then SECOND up to BYTES), and TAIL.
 line_of() {
-  awk -v n="$2" -v head="$3" -v rep="$4" -v tail="$5" 'BEGIN {
-    s = head; while (length(s) + length(rep) + length(tail) < n) s = s rep; print s tail }' >"$1"
+  awk -v n="$2" -v head="$3" -v rep="$4" -v tail="$5" -v second="${6:-}" 'BEGIN {
+    s = head; half = second == "" ? n : n / 2
+    while (length(s) + length(rep) + length(tail) < half) s = s rep
+    if (second != "") while (length(s) + length(second) + length(tail) < n) s = s second
+    print s tail }' >"$1"
 }
 shapes=('anchors without a path||1##C#a#5# compile z|'
   'sizes whose actors never fit|1##C#a#5# compile /h/x| (1 bytes) a b| .. '
   'fault positions not at the end|1##C#a#5# regle 2 /h/x| (1 bytes) 3:4 b|'
-  'one library named over and over|1##C#a#5# compile /h/m.adb (9 bytes) ecran|, ecran| ..   *OK*')
+  'one library named over and over|1##C#a#5# compile /h/m.adb (9 bytes) ecran|, ecran| ..   *OK*'
+  'records, then sizes||1####1# compile || bytes) '
+  'whole entries glued||1##C#a#5# compile /h/m.adb (9 bytes) e ..   *OK*|'
+  'start-up error texts and records||Erreur avec la commande cd 1##C#a#5# compile /h (1 bytes) x|'
+  'outcomes and records||  ..   *OK*1##C#|1##C#a#5# compile /h/m.adb (9 bytes) e ..   *OK*'
+  'a directory of sizes and halves|1##C#a#5# compile /| (1 bytes) a .. |/m.adb (9 bytes)  ..   *OK*'
+  'heads with long groups||1##xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx#|1##C#a#5# compile /h/m.adb (9 bytes)  ..   *OK*')
 # best_ms COMMAND...: the best wall time of five runs in milliseconds, timed finer than /usr/bin/time.
 best_ms() {
   local t best=
@@ -100,11 +111,11 @@ best_ms() {
   done
   awk -v n="$best" 'BEGIN { printf "%.1f", n / 1e6 }'
 }
-printf '%-36s %10s %10s %8s\n' 'one-line log' '100 kB ms' '1 MB ms' 'ratio'
+printf '%-36s %10s %10s %8s\n' 'one-line log' '128 KiB ms' '1 MiB ms' 'ratio'
 for shape in "${shapes[@]}"; do
-  IFS='|' read -r label head rep tail <<<"$shape"
-  line_of "$work/short.log" 100000 "$head" "$rep" "$tail"
-  line_of "$work/long.log" 1000000 "$head" "$rep" "$tail"
+  IFS='|' read -r label head rep tail second <<<"$shape"
+  line_of "$work/short.log" 131072 "$head" "$rep" "$tail" "$second"
+  line_of "$work/long.log" 1048576 "$head" "$rep" "$tail" "$second"
   short=$(best_ms "$report" "$work/short.log")
   long=$(best_ms "$report" "$work/long.log")
   printf '%-36s %10s %10s %8s\n' "$label" "$short" "$long" "$(ratio "$long" "$short")"

@@ -1,7 +1,10 @@
 // Parses arbitrary bytes as usage-log lines and tallies what it finds, checking what must hold for
 // every input: each field of an entry lies inside its line, entries come in line order without
-// overlapping, and a field made text for the page or the CSV files holds no markup or bare quote.
+// overlapping, a field made text for the page or the CSV files holds no markup or bare quote, and
+// the parse takes time linear in the line: each line, and the line repeated to 256 KiB (which
+// turns a shape quadratic in its repetitions into seconds), is read within a bound per byte.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +28,23 @@ bool inside(std::string_view line, std::string_view field) {
   return field.empty() || (field.data() >= line.data() && field.data() + field.size() <= line.data() + line.size());
 }
 
+// Generous for a build with sanitizers on a loaded machine: a linear parse takes about a tenth of
+// a microsecond per byte there; a quadratic one takes ten on a line of 256 KiB.
+constexpr double k_max_microseconds_per_byte = 2;
+constexpr double k_max_microseconds_fixed = 20000;
+constexpr std::size_t k_repeated_line = 256 * 1024;
+
+// Parses `line` into `items`, aborting when that takes longer than the bound for its length.
+void timed_parse(std::string_view line, usage_log::line_items& items) {
+  const auto start = std::chrono::steady_clock::now();
+  usage_log::parse_line(line, items);
+  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+  if (spent.count() > k_max_microseconds_fixed + k_max_microseconds_per_byte * static_cast<double>(line.size())) {
+    std::fprintf(stderr, "%.0f us for a line of %zu bytes\n", spent.count(), line.size());
+    fail("parse not linear in the line");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -36,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (start <= input.size()) {
     const std::size_t end = std::min(input.find('\n', start), input.size());
     const std::string_view line = input.substr(start, end - start);
-    usage_log::parse_line(line, items);
+    timed_parse(line, items);
     const char* previous = line.data();
     for (usage_log::log_entry e : items.entries) {
       for (const std::string_view f : {e.time_offset, e.date_stamp, e.group, e.login, e.uid, e.directory, e.source,
@@ -63,5 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   report::finish_tally(t);
   report::stuck_students(t, 10);
+  // The first line repeated: hostile shapes are a unit repeated, and only a long line shows them.
+  // Done for one input in 16 (the first among them, so that a single input run again repeats it),
+  // as it costs as much as a thousand short inputs.
+  static unsigned inputs = 0;
+  const std::string_view first = input.substr(0, std::min(input.find('\n'), input.size()));
+  if (inputs++ % 16 == 0 && !first.empty()) {
+    std::string repeated;
+    repeated.reserve(k_repeated_line + first.size());
+    while (repeated.size() < k_repeated_line) repeated += first;
+    timed_parse(repeated, items);
+  }
   return 0;
 }

@@ -10,7 +10,7 @@ namespace test_support {
 // One line for all that a parse found: each entry's fields separated by '|' (status "?" when the
 // outcome is unknown; for a fault line, its rule and position instead of actors and status; then
 // " @host" when a syslog line named one), then the counts of refusals, orphan outcomes,
-// unrecognised pieces and other programs' lines.
+// unrecognised pieces and other programs' lines, and of fragments when there are any.
 inline std::string render(const usage_log::line_items& items) {
   std::string out;
   for (const usage_log::log_entry& e : items.entries) {
@@ -30,6 +30,8 @@ inline std::string render(const usage_log::line_items& items) {
   }
   out += "R" + std::to_string(items.skipped[0]) + " O" + std::to_string(items.skipped[1]) + " U" +
          std::to_string(items.skipped[2]) + " P" + std::to_string(items.skipped[3]);
+  const long long fragments = items.skipped[static_cast<int>(usage_log::skip_kind::fragment)];
+  if (fragments != 0) out += " F" + std::to_string(fragments);
   return out;
 }
 

@@ -44,8 +44,6 @@ struct written {
   refusal refused = refusal::directory;
   std::string detail = "";
   std::size_t max_text = std::string::npos;
-  // Whether today's format carries the values unambiguously.
-  bool round_trips = true;
 };
 
 constexpr std::string_view k_host = "lab-pc-12";
@@ -91,7 +89,7 @@ std::string actors_as_written(const written& w) {
 // or the one refusal.
 std::string expected_render(const written& w) {
   if (w.what == kind::refusal_text) return "R1 O0 U0 P0";
-  const auto escaped = [](std::string_view field) { return base::escape_log_text(field); };
+  const auto escaped = [](std::string_view field) { return usage_log::escape_field(field); };
   std::string out = std::to_string(w.offset) + "|" + escaped(w.stamp) + "|" + escaped(w.group) + "|" +
                     escaped(w.login) + "|" + std::to_string(w.uid) + "|" + escaped(w.directory) + "|" +
                     escaped(w.source) + "|" + std::to_string(w.size) + "|";
@@ -163,22 +161,17 @@ TEST(RoundTrip, EveryKindOfLineReadsBackAsWritten) {
       {.label = "negative offset", .offset = -100, .stamp = "2007-11-23--20:56:40"},
       {.label = "8,000 bytes of actors in the file log", .actors = many_actors(1400)},
       {.label = "a control byte in an actor", .actors = {"ecran", "so\x01n"}},
-      // A cut list ends in " ...", a blank the reader does not take inside an actors list.
       {.label = "8,000 bytes of actors cut for syslog",
        .via = carrier::syslog_traditional,
        .actors = many_actors(1400),
-       .max_text = usage_log::k_syslog_max_text,
-       .round_trips = false},
-      // The format must change to carry a '#' in a record field or an anchor in a directory: the
-      // reader takes the first "digits#stamp#group#" and the first anchor.
-      {.label = "'#' and an anchor in the login", .login = "bob#1002# compile /x", .round_trips = false},
-      {.label = "'#' in the group", .group = "C#D", .round_trips = false},
-      {.label = "an anchor in the directory", .directory = "/h/a#1# compile /x", .round_trips = false},
-      {.label = "a fault anchor in a fault line's directory",
-       .what = kind::fault,
-       .directory = "/h/a#1# regle 3 /x",
-       .round_trips = false},
-      // A backslash is written as typed: "\035" typed reads back as the four bytes it is.
+       .max_text = usage_log::k_syslog_max_text},
+      // A '#' in a field is written \035, so no field can start another record or end its own; an
+      // anchor in the directory comes after the record's own and stays part of the directory.
+      {.label = "'#' and an anchor in the login", .login = "bob#1002# compile /x"},
+      {.label = "'#' in the group", .group = "C#D"},
+      {.label = "an anchor in the directory", .directory = "/h/a#1# compile /x"},
+      {.label = "a fault anchor in a fault line's directory", .what = kind::fault, .directory = "/h/a#1# regle 3 /x"},
+      // A backslash is written as typed: "\\035" typed reads back as the four bytes it is.
       {.label = "a backslash and 035 typed in the login and the directory",
        .login = "bob\\035x",
        .directory = "/h/a\\035b\\"},
@@ -188,14 +181,10 @@ TEST(RoundTrip, EveryKindOfLineReadsBackAsWritten) {
     SCOPED_TRACE(w.label);
     const std::string line = line_of(w);
     usage_log::parse_line(line, items);
-    if (w.round_trips) {
-      EXPECT_EQ(render(items), expected_render(w)) << line;
-      // The stamp's day, which the report counts by, is read from the stamp as written.
-      if (!items.entries.empty()) {
-        EXPECT_EQ(items.entries[0].day, usage_log::stamp_day(base::escape_log_text(w.stamp)));
-      }
-    } else {
-      EXPECT_NE(render(items), expected_render(w)) << "now read back whole: " << line;
+    EXPECT_EQ(render(items), expected_render(w)) << line;
+    // The stamp's day, which the report counts by, is read from the stamp as written.
+    if (!items.entries.empty()) {
+      EXPECT_EQ(items.entries[0].day, usage_log::stamp_day(usage_log::escape_field(w.stamp)));
     }
   }
 }

@@ -27,7 +27,7 @@
 // Fault line, the run a fault of the student's program ends (with fault logging on):
 //   record " regle " rule " " directory "/" source " (" size " bytes) " line ":" column
 //   rule: one digit, 1 to `k_rules`
-// Refusal text, a run that refuses to build: one of `k_refusals`, then its detail.
+// Start-up error text, a run that stops before it builds: one of `k_refusals`, then its detail.
 // A new kind (a compiler-error line, say) takes its own word after the run record, as " compile "
 // and " regle " do, and gets its writer in write.h and its entry_kind in parse.h; a reader that
 // does not know the word counts the line as unrecognised.
@@ -42,6 +42,31 @@
 //      followed by " ...";
 //   4. the directory, to its start, followed by " ...".
 // A cut never splits an escape sequence or a UTF-8 sequence.
+//
+// Reading a line (parse.h), so that nothing a field holds can start another entry or change the
+// login, group, host or outcome of the entry it is in:
+//   1. A syslog prefix, when the line begins with one, gives the host; the text after it is read.
+//   2. The line holds at most one entry, read from its end: the outcome ends the line (or " .. "
+//      does, for a first half; or "line:column", for a fault line); before it the actors, back to
+//      the last " bytes) " (they hold no blank but after ", " and before a final "..."); the size
+//      and " ("; the source, back to the last '/'; the directory, whatever it holds, back to the
+//      run record. The run record is the line's last "offset#stamp#group#" (group without '#')
+//      followed, after the login, by "#uid# compile " or "#uid# regle "; the login runs to the
+//      first such anchor. A record whose rest does not fit is counted as unrecognised.
+//   3. What stands before that record is a fragment, counted as such; a time offset glued to
+//      digits before it is the longest tail that agrees with the stamp.
+//   4. Older logs, written before whole-line writes, glued pieces on one line. Before the record,
+//      a whole piece is read on its own, by these rules again, only where it ends in an entry's
+//      outcome (" .. " then "  *OK*" or "  *ERREUR* N") that a run record directly follows, or
+//      where a start-up error text stands: its detail runs to the next run record, which begins
+//      the next piece. A text with no run record is read for start-up error texts, outcomes
+//      (orphans when no first half precedes them) and anything else (unrecognised).
+//   5. A stamp whose month, day (leap years counted), hour, minute or second is out of range, or
+//      whose year is outside 1970 to 2199, leaves its entry undated.
+// Rule 4 is the one risk left: in a log written before orvik escaped '#', a student's login or
+// directory holding a whole entry, its outcome and the start of a record reads as the glued
+// pieces of an older log, and gives an entry for the login it names. Lines written since hold no
+// raw '#' in a field, so no record, hence no piece, can begin inside one.
 
 namespace usage_log {
 
@@ -85,10 +110,10 @@ inline constexpr std::string_view k_directory_more = "/ ... ";
 inline constexpr int k_rules = 7;
 inline constexpr int k_misspelt_name_rule = 7;
 
-// The refusals of a run, each the index of its text in `k_refusals`.
+// The start-up errors of a run, each the index of its text in `k_refusals`.
 enum class refusal : std::uint8_t { version, invocation, no_source_variable, source_name, directory };
 
-// The texts a refusal begins with; the detail that follows varies.
+// The texts a start-up error begins with; the detail that follows varies.
 inline constexpr std::string_view k_refusals[] = {
     "*** ORVIK version ",
     "*** Erreur d'invocation de ORVIK.",
@@ -97,7 +122,7 @@ inline constexpr std::string_view k_refusals[] = {
     "Erreur avec la commande cd ",
 };
 
-// What follows the file name in the refusal of a source name.
+// What follows the file name in the start-up error of a source name.
 inline constexpr std::string_view k_source_name_end = "' devrait se terminer par .adb";
 
 }  // namespace usage_log

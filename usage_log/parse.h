@@ -8,7 +8,7 @@
 #include "usage_log/format.h"
 
 // The reader of the usage log: a pure function from a line's bytes to the entries it holds and the
-// pieces it skipped, anchored at both ends of each piece and linear in the line's length.
+// pieces it skipped, read from the line's end (format.h states how) and linear in its length.
 
 namespace usage_log {
 
@@ -21,9 +21,9 @@ struct log_entry {
   entry_kind kind = entry_kind::build;
   std::string_view time_offset;  // decimal, may begin with '-'
   std::string_view date_stamp;   // "Y-MM-DD--HH:MM:SS", or empty
-  long long day = -1;            // the stamp's date as YYYYMMDD, -1 when the stamp is empty
+  long long day = -1;            // the stamp's date as YYYYMMDD, -1 when the stamp is empty or no date
   std::string_view group;
-  std::string_view login;  // may hold '#'
+  std::string_view login;  // may hold '#' in logs written before orvik escaped it
   std::string_view uid;
   std::string_view directory;  // absolute, as logged, without the final '/'
   std::string_view source;     // the file name
@@ -37,11 +37,14 @@ struct log_entry {
   std::string_view fault_line, fault_column;  // a fault's position, as the student was shown it
 };
 
-// Why a piece of a line gave no entry; `other_program` is a syslog line whose tag is not orvik's.
-enum class skip_kind { refusal, orphan_outcome, unrecognised, other_program };
-inline constexpr int k_skip_kinds = 4;
+// Why a piece of a line gave no entry: `refusal` a start-up error text, `other_program` a syslog
+// line whose tag is not orvik's, `fragment` what stands before an entry's run record and is no
+// piece of its own (a torn first half, say).
+enum class skip_kind { refusal, orphan_outcome, unrecognised, other_program, fragment };
+inline constexpr int k_skip_kinds = 5;
 
-// Label of `kind` in every output: "refusal", "orphan outcome", "unrecognised", "other program".
+// Label of `kind` in every output: "refusal", "orphan outcome", "unrecognised", "other program",
+// "fragment".
 std::string_view skip_label(skip_kind kind);
 
 // What one line holds: its entries in order, and the count of each kind of piece skipped.
@@ -50,12 +53,15 @@ struct line_items {
   std::array<long long, k_skip_kinds> skipped{};
 };
 
-// Finds every entry, fault line, outcome and refusal text in `line` (without its line end) and
-// fills `out`, whose vector keeps its capacity from line to line. A line a syslog daemon wrote
-// (see syslog_prefix.h) is read from its text on, its entries taking the host it names.
+// Reads `line` (without its line end) as format.h's reading rules say: one entry from its last run
+// record, and the pieces of older logs glued before it. Fills `out`, whose vector keeps its
+// capacity from line to line. A line a syslog daemon wrote (see syslog_frame.h) is read from its
+// text on, its entries taking the host it names.
 void parse_line(std::string_view line, line_items& out);
 
-// The stamp "Y-MM-DD--HH:MM:SS" as the number YYYYMMDD, or -1 when `stamp` has not that shape.
+// The stamp "Y-MM-DD--HH:MM:SS" as the number YYYYMMDD, or -1 when `stamp` has not that shape or
+// names no time: a month, day, hour, minute or second out of range, or a year before 1970 or
+// after 2199.
 long long stamp_day(std::string_view stamp);
 
 // Days since 1970-01-01 of the civil date `y`-`m`-`d` (proleptic Gregorian).

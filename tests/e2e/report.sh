@@ -4,8 +4,9 @@ source "$(dirname "$0")/lib.sh"
 
 : "${ORVIK_REPORT_BIN:?ORVIK_REPORT_BIN must name the orvik-report program}"
 
-# known_log FILE: six entries of five students in two groups over two days, one interleaved pair,
-# an orphan outcome, a refusal text, a torn line and an entry without a date.
+# known_log FILE: six builds of five students in two groups over two days, one interleaved pair
+# (whose first half, directly followed by the other's record, is a fragment), an orphan outcome, a
+# refusal text, a torn line and an entry without a date.
 known_log() {
   lines '513680000#2024-03-04--09:10:00#C#ann#2001# compile /home/ann/td1/a.adb (100 bytes) ecran ..   *OK*' \
     '513683000#2024-03-04--10:00:00#C#bob#2002# compile /home/bob/td1/a.adb (90 bytes) ecran, tarvo ..   *ERREUR* 1' \
@@ -19,18 +20,18 @@ known_log() {
 
 known_summary=$(cat <<'SUMMARY'
 Period:    2024-03-04 to 2024-03-05 (2 days with builds)
-Entries:   6 (1 without a date)
-Students:  5   groups: 2   exercises: 2
-Outcomes:  2 OK, 3 failed, 1 unknown; success rate 40.0 % of known outcomes
+Entries:   5 (1 without a date)
+Students:  4   groups: 2   exercises: 2
+Outcomes:  2 OK, 3 failed, 0 unknown; success rate 40.0 % of known outcomes
 
 Group        builds      OK  failed unknown students  success
 C                 3       1       2       0        2   33.3 %
-D                 3       1       1       1        3   50.0 %
+D                 2       1       1       0        2   50.0 %
 
 Exercises with most failures
   failures  builds students  exercise
          2       3        2  td1/a.adb
-         1       3        3  td2/b.adb
+         1       2        2  td2/b.adb
 
 Time to fix: from a failed attempt to the next success, longest median first
       median          p90  fixed   open  exercise
@@ -42,7 +43,7 @@ Students stuck: failures in a row on one exercise, to the end of the log
          2  bob (2002), C, td1/a.adb
          1  eve (2005), D, td2/b.adb
 
-Skipped:   1 refusal, 1 orphan outcome, 1 unrecognised, 0 other program; 0 entries left out by --since, --until or --group
+Skipped:   1 refusal, 1 orphan outcome, 1 unrecognised, 0 other program, 1 fragment; 0 entries left out by --since, --until or --group
 SUMMARY
 )
 
@@ -50,7 +51,6 @@ known_builds=$(printf '%s\r\n' 'time_offset,date,group,login,uid,directory,sourc
   '513680000,2024-03-04T09:10:00,C,ann,2001,/home/ann/td1,a.adb,100,ecran,0,' \
   '513683000,2024-03-04T10:00:00,C,bob,2002,/home/bob/td1,a.adb,90,ecran tarvo,1,' \
   '513785000,2024-03-05T14:20:00,C,bob,2002,/home/bob/td1,a.adb,91,ecran tarvo,1,' \
-  '513786000,2024-03-05T14:36:40,D,cy,2003,/home/cy/td2,b.adb,50,,,' \
   '513786001,2024-03-05T14:36:41,D,dan,2004,/home/dan/td2,b.adb,51,tarvo,0,' \
   '5,,D,eve,2005,/home/eve/td2,b.adb,52,,2,')
 known_builds=${known_builds%$'\r'}
@@ -77,20 +77,19 @@ capture expected printf '%s\r\n' \
   'login,builds,successes,failures,unknown,success_rate,uid,group,exercises,failures_in_a_row,stuck_exercise,first_date,last_date,faults' \
   'ann,1,1,0,0,100.0,2001,C,1,0,,2024-03-04,2024-03-04,0' \
   'bob,2,0,2,0,0.0,2002,C,1,2,td1/a.adb,2024-03-04,2024-03-05,0' \
-  'cy,1,0,0,1,,2003,D,1,0,,2024-03-05,2024-03-05,0' \
   'dan,1,1,0,0,100.0,2004,D,1,0,,2024-03-05,2024-03-05,0' \
   'eve,1,0,1,0,0.0,2005,D,1,1,td2/b.adb,,,0'
 expect_text 'students.csv' "$expected" "$case_dir/csv/students.csv"
 capture expected printf '%s\r\n' "$exercises_header" \
-  'td1/a.adb,3,1,2,0,33.3,2,0,0,0,0,0,0,0,0,0,,,1' 'td2/b.adb,3,1,1,1,50.0,3,0,0,0,0,0,0,0,0,0,,,1'
+  'td1/a.adb,3,1,2,0,33.3,2,0,0,0,0,0,0,0,0,0,,,1' 'td2/b.adb,2,1,1,0,50.0,2,0,0,0,0,0,0,0,0,0,,,1'
 expect_text 'exercises.csv' "$expected" "$case_dir/csv/exercises.csv"
 capture expected printf '%s\r\n' 'group,builds,successes,failures,unknown,success_rate,students' \
-  'C,3,1,2,0,33.3,2' 'D,3,1,1,1,50.0,3'
+  'C,3,1,2,0,33.3,2' 'D,2,1,1,0,50.0,2'
 expect_text 'groups.csv' "$expected" "$case_dir/csv/groups.csv"
-capture expected printf '%s\r\n' 'host,builds,successes,failures,unknown,success_rate' ',6,2,3,1,40.0'
+capture expected printf '%s\r\n' 'host,builds,successes,failures,unknown,success_rate' ',5,2,3,0,40.0'
 expect_text 'hosts.csv' "$expected" "$case_dir/csv/hosts.csv"
 capture expected printf '%s\r\n' 'kind,count' 'refusal,1' 'orphan outcome,1' 'unrecognised,1' 'other program,0' \
-  '"left out by --since, --until or --group",0'
+  'fragment,1' '"left out by --since, --until or --group",0'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
 end_case
 
@@ -117,23 +116,22 @@ capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,sou
   '513680000,2024-03-04T09:10:00,C,ann,2001,/home/ann/td1,a.adb,100,ecran,0,lab-pc-1' \
   '513683000,2024-03-04T10:00:00,C,bob,2002,/home/bob/td1,a.adb,90,ecran tarvo,1,lab-pc-1' \
   '513785000,2024-03-05T14:20:00,C,bob,2002,/home/bob/td1,a.adb,91,ecran tarvo,1,lab-pc-1' \
-  '513786000,2024-03-05T14:36:40,D,cy,2003,/home/cy/td2,b.adb,50,,,lab-pc-2' \
   '513786001,2024-03-05T14:36:41,D,dan,2004,/home/dan/td2,b.adb,51,tarvo,0,lab-pc-2' \
   '5,,D,eve,2005,/home/eve/td2,b.adb,52,,2,'
 expect_text 'builds.csv' "$expected" "$case_dir/csv/builds.csv"
 capture expected printf '%s\r\n' 'host,builds,successes,failures,unknown,success_rate' 'lab-pc-1,3,1,2,0,33.3' \
-  'lab-pc-2,2,1,0,1,100.0' ',1,0,1,0,0.0'
+  ',1,0,1,0,0.0' 'lab-pc-2,1,1,0,0,100.0'
 expect_text 'hosts.csv' "$expected" "$case_dir/csv/hosts.csv"
 capture expected printf '%s\r\n' 'kind,count' 'refusal,1' 'orphan outcome,1' 'unrecognised,2' 'other program,2' \
-  '"left out by --since, --until or --group",0'
+  'fragment,1' '"left out by --since, --until or --group",0'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
 capture expected lines 'Lab machine        builds      OK  failed unknown  success' \
   'lab-pc-1                3       1       2       0   33.3 %' \
-  'lab-pc-2                2       1       0       1  100.0 %' \
-  '(plain log)             1       0       1       0    0.0 %'
+  '(plain log)             1       0       1       0    0.0 %' \
+  'lab-pc-2                1       1       0       0  100.0 %'
 sed -n '/^Lab machine/,/^$/p' "$case_dir/out" | sed '/^$/d' >"$case_dir/machines"
 expect_text 'lab machines in the summary' "$expected" "$case_dir/machines"
-grep -q '^Skipped:   1 refusal, 1 orphan outcome, 2 unrecognised, 2 other program; ' "$case_dir/out" ||
+grep -q '^Skipped:   1 refusal, 1 orphan outcome, 2 unrecognised, 2 other program, 1 fragment; ' "$case_dir/out" ||
   fail "skipped: $(grep '^Skipped' "$case_dir/out")"
 grep -qF '<title>lab-pc-1: 2 builds failed</title>' "$case_dir/page.html" || fail 'no bar of lab-pc-1 in the page'
 end_case
@@ -211,14 +209,14 @@ begin_case '--since and --until bound the local date, inclusive; undated entries
 known_log "$case_dir/usage.log"
 report --csv csv --since 2024-03-05 --until=2024-03-05 usage.log
 expect_status 0
-capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1p;4,6p"'
+capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1p;4,5p"'
 expect_text 'builds.csv' "$expected" "$case_dir/csv/builds.csv"
 grep -q '^Skipped: .*; 3 entries left out by' "$case_dir/out" || fail "left-out count: $(tail -n 1 "$case_dir/out")"
 report --csv csv --until 2024-03-04 usage.log
 capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1,3p"'
 expect_text 'builds.csv up to the first day' "$expected" "$case_dir/csv/builds.csv"
 report --csv csv --group d --group Z usage.log
-capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1p;5,7p"'
+capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1p;5,6p"'
 expect_text 'builds.csv of group D' "$expected" "$case_dir/csv/builds.csv"
 end_case
 
