@@ -118,6 +118,21 @@ printf '  orvik-report read %d rows with host lab-pc-12 from each central file\n
   "$(grep -c ',lab-pc-12$' "$case_dir/rows-traditional")"
 end_case
 
+# expect_one_build NAME STATUS: orvik-report read the central files of report_central NAME as one
+# build of outcome STATUS from lab-pc-12, nothing skipped.
+expect_one_build() {
+  local format
+  for format in traditional precise; do
+    [ "$(tail -n +2 "$case_dir/$1/$format/builds.csv" | grep -c .)" = 1 ] ||
+      fail "builds.csv of the $format central file: $(tail -n +2 "$case_dir/$1/$format/builds.csv" | grep -c .) rows, expected 1"
+    tail -n +2 "$case_dir/$1/$format/builds.csv" | tr -d '\r' | grep -qE ",$2,lab-pc-12\$" ||
+      fail "the $format central file's build is not of outcome $2 from lab-pc-12: $(tail -c 120 "$case_dir/$1/$format/builds.csv")"
+    if tr -d '\r' <"$case_dir/$1/$format/skipped.csv" | grep -q ',[1-9][0-9]*$'; then
+      fail "the $format central file had pieces skipped: $(tr '\r\n' '  ' <"$case_dir/$1/$format/skipped.csv")"
+    fi
+  done
+}
+
 begin_case 'control bytes and UTF-8 reach orvik-report through the daemons as orvik escaped them'
 rm -rf "$log" "$incident"
 mark_central
@@ -239,6 +254,9 @@ sed -E "s/^$stamp//" "$case_dir/arrived" >"$case_dir/entry"
 grep -qxE "$(printf '%s' "$head" | sed 's/[][\.*^$()+?{}|]/\\&/g')ecran(, ecran)* \.\.\. \.\.   \*OK\*" "$case_dir/entry" ||
   fail "not a whole entry cut after an actor: [$(head -c 150 "$case_dir/entry")...$(tail -c 60 "$case_dir/entry")]"
 printf '  2000 actors: one record of %d bytes of text arrived\n' "$(head -n 1 "$case_dir/arrived" | wc -c)"
+# orvik-report reads the cut entry as the build it is.
+report_central report
+expect_one_build report 0
 end_case
 
 begin_case "a login and a directory too long for one record: cut after the actors, the outcome arrives"
@@ -266,6 +284,8 @@ grep -qxE "Zinconnus#(eve\\\\035)+ \.\.\.#$(id -u)# compile /$first/ \.\.\. /td3
 [ "$(tr -cd '#' <"$case_dir/entry" | wc -c)" = 3 ] || fail "the entry holds $(tr -cd '#' <"$case_dir/entry" | wc -c) '#' after the offset"
 printf '  a login of %d bytes in a directory of %d: one record of %d bytes of text arrived\n' "${#login}" "${#deep}" \
   "$(head -n 1 "$case_dir/arrived" | wc -c)"
+report_central report
+expect_one_build report 3
 end_case
 
 begin_case 'the central host down for a few seconds: the entries wait at the lab, none is lost'
