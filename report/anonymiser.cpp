@@ -190,17 +190,42 @@ bool replace_names(const name_matcher& m, std::string_view text, std::string& ou
 
 void learn_names(anonymiser& a, const usage_log::log_entry& e) {
   a.key = base::ascii_lower(e.login);
-  const std::uint32_t number =
-      a.logins.try_emplace(a.key, static_cast<std::uint32_t>(a.logins.size() + 1)).first->second;
-  if (!e.uid.empty() && a.uids.find(e.uid) == a.uids.end()) a.uids.emplace(std::string(e.uid), number);
+  const auto [login, new_login] = a.logins.try_emplace(a.key, a.next_number);
+  if (new_login) ++a.next_number;
+  if (!e.uid.empty() && a.uids.find(e.uid) == a.uids.end()) {
+    a.uids.emplace(std::string(e.uid),
+                   anonymiser::uid_name{login->second, static_cast<std::uint32_t>(a.uids.size()), 0});
+  }
 }
+
+namespace {
+
+// Gives `u` its pseudonym's number: its first login's, unless a uid has that one already.
+void give_uid_number(anonymiser& a, anonymiser::uid_name& u) {
+  if (a.taken_by_uid.size() <= u.login_number) a.taken_by_uid.resize(u.login_number + 1);
+  if (a.taken_by_uid[u.login_number]) {
+    u.number = a.next_number++;
+  } else {
+    a.taken_by_uid[u.login_number] = true;
+    u.number = u.login_number;
+  }
+}
+
+}  // namespace
 
 void finish_names(anonymiser& a) {
   // Logins first: a uid that is also someone's login keeps that login's pseudonym.
   for (const auto& [login, number] : a.logins) {
     if (!login.empty()) add_name(a.matcher, login, number);
   }
-  for (const auto& [uid, number] : a.uids) add_name(a.matcher, uid, number);
+  // The uids in order of first appearance, so that the first one seen with a login gets its pseudonym.
+  std::vector<std::pair<const std::string*, anonymiser::uid_name*>> uids;
+  for (auto& [uid, name] : a.uids) uids.emplace_back(&uid, &name);
+  std::sort(uids.begin(), uids.end(), [](const auto& x, const auto& y) { return x.second->order < y.second->order; });
+  for (const auto& [uid, name] : uids) {
+    give_uid_number(a, *name);
+    add_name(a.matcher, *uid, name->number);
+  }
   finish_matcher(a.matcher);
   a.cleaned.clear();
 }
@@ -213,7 +238,11 @@ void anonymise(anonymiser& a, usage_log::log_entry& e) {
   append_pseudonym(a.login, a.logins.find(a.key)->second);
   e.login = a.login;
   a.uid.clear();
-  if (!e.uid.empty()) append_pseudonym(a.uid, a.uids.find(e.uid)->second);
+  if (!e.uid.empty()) {
+    anonymiser::uid_name& u = a.uids.find(e.uid)->second;
+    if (u.number == 0) give_uid_number(a, u);
+    append_pseudonym(a.uid, u.number);
+  }
   e.uid = a.uid;
   e.group = clean(a, e.group, a.long_texts[0]);
   e.actors = clean(a, e.actors, a.long_texts[1]);

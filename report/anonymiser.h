@@ -43,8 +43,17 @@ bool replace_names(const name_matcher& m, std::string_view text, std::string& ou
 // Replaces the students' names in every text of the entries: the logins and uids are learnt from a
 // first reading of the logs, then each entry is rewritten as it is read again.
 struct anonymiser {
+  // A uid takes the pseudonym of the first login seen with it, unless another uid took that one
+  // first: then a number of its own, so that two uids never look like one student.
+  struct uid_name {
+    std::uint32_t login_number = 0;  // of the first login seen with the uid
+    std::uint32_t order = 0;         // of first appearance among the uids
+    std::uint32_t number = 0;        // its pseudonym's number; 0 until given
+  };
   text_map<std::uint32_t> logins;  // lower-cased login -> pseudonym number, in order of first appearance
-  text_map<std::uint32_t> uids;    // uid -> the pseudonym of the first login seen with it
+  text_map<uid_name> uids;
+  std::vector<bool> taken_by_uid;  // by pseudonym number: a uid has it
+  std::uint32_t next_number = 1;   // the next pseudonym number never given
   name_matcher matcher;
   // Texts already cleaned (groups, exercise parts, sources, libraries, hosts), emptied when large.
   text_map<std::string> cleaned;
@@ -59,7 +68,8 @@ void learn_names(anonymiser& a, const usage_log::log_entry& e);
 void finish_names(anonymiser& a);
 
 // Rewrites `e` in place: the login becomes its pseudonym "etudiant-N" (one per login, letter case
-// ignored), the uid the pseudonym of the first login seen with it, the directory its last
+// ignored), the uid its own pseudonym (that of the first login seen with it when no other uid has
+// it), the directory its last
 // component (the exercise's part), and every name in the group, that component, the source, the
 // libraries and the host becomes its pseudonym. The views may then point into `a`, valid until the
 // next call.

@@ -50,6 +50,8 @@ std::string learn_every_name(const options& o, anonymiser& names, std::vector<re
   usage_log::line_items items;
   const line_handler on_line = [&](std::string_view line, bool whole) {
     if (!whole) return;
+    // Read as the second reading reads it, or a name there would stay unknown here.
+    if (line.ends_with('\r')) line.remove_suffix(1);
     usage_log::parse_line(line, items);
     for (const usage_log::log_entry& e : items.entries) learn_names(names, e);
   };

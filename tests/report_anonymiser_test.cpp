@@ -129,4 +129,37 @@ TEST(Anonymise, ALoginSeenOnlyOnTheSecondReadingStillLosesItsLoginAndUid) {
   EXPECT_EQ(e.directory, "td1");
 }
 
+TEST(Anonymise, TwoUidsOfOneLoginKeepTwoPseudonyms) {
+  // A student who sets USER to another's login must not look like that student once anonymised.
+  const std::vector<std::string> lines = {
+      "1##C#bob#1001# compile /h/td1/a.adb (9 bytes)  ..   *OK*",
+      "2##C#bob#1002# compile /h/td1/a.adb (9 bytes)  ..   *ERREUR* 4",
+      "3##C#mallory#1001# compile /h/td1/a.adb (9 bytes)  ..   *ERREUR* 4",
+      "4##C#bob#1003# compile /h/1002/a.adb (9 bytes)  ..   *ERREUR* 4",
+  };
+  // login, uid, directory
+  const std::vector<std::vector<std::string>> expected = {
+      {"etudiant-1", "etudiant-1", "td1"},
+      {"etudiant-1", "etudiant-3", "td1"},
+      {"etudiant-2", "etudiant-1", "td1"},
+      {"etudiant-1", "etudiant-4", "etudiant-3"},
+  };
+  report::anonymiser names;
+  line_items items;
+  for (const std::string& line : lines) {
+    usage_log::parse_line(line, items);
+    for (const usage_log::log_entry& e : items.entries) report::learn_names(names, e);
+  }
+  report::finish_names(names);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    usage_log::parse_line(lines[i], items);
+    ASSERT_EQ(items.entries.size(), 1u);
+    usage_log::log_entry e = items.entries[0];
+    report::anonymise(names, e);
+    EXPECT_EQ((std::vector<std::string>{std::string(e.login), std::string(e.uid), std::string(e.directory)}),
+              expected[i]);
+  }
+}
+
 }  // namespace

@@ -279,6 +279,18 @@ capture expected printf '%s\r\n' 'login,uid,attempts,first,last' \
   'etudiant-2,etudiant-2,1,2024-03-04--09:12:00,2024-03-04--09:12:00'
 expect_text 'identities.csv' "$expected" "$case_dir/csv/identities.csv"
 grep -qF '<td class="text">etudiant-1_td3/etudiant-1.adb</td>' "$case_dir/page.html" || fail 'the exercise is not cleaned on the page'
+# The same log with CR LF line ends: both readings learn and clean the same names.
+sed 's/$/\r/' "$case_dir/usage.log" >"$case_dir/crlf.log"
+report --anonymise --csv csv-crlf --html page-crlf.html crlf.log
+expect_status 0
+for name in alice 4711 5822 6933 bob cy; do
+  whole=
+  [ "${#name}" -ge 4 ] || whole=-w
+  for f in "$case_dir"/out "$case_dir"/csv-crlf/*.csv "$case_dir"/page-crlf.html; do
+    ! grep -qi $whole -- "$name" "$f" || fail "CR LF: $name is in $f: $(grep -i $whole -- "$name" "$f" | head -n 2)"
+  done
+done
+cmp -s "$case_dir/csv/builds.csv" "$case_dir/csv-crlf/builds.csv" || fail 'CR LF: builds.csv differs from that of LF lines'
 # Standard input cannot be read twice.
 report --anonymise -
 expect_status 2
