@@ -63,7 +63,9 @@ int take_mode_of_target(pending_file& file) {
   if (!S_ISREG(st.st_mode)) return k_not_regular;
   // A file its owner made read-only stays as it is, as it would if it were written in place.
   if (::faccessat(file.dir_fd, file.name.c_str(), W_OK, AT_EACCESS) != 0) return errno;
-  file.mode = static_cast<unsigned>(st.st_mode & 0777);
+  // Another user's file gives no mode to copy: a student's planted 0666 file must not make the
+  // page anyone's to change.
+  file.mode = st.st_uid == ::geteuid() ? static_cast<unsigned>(st.st_mode & 0777) : new_file_mode();
   return 0;
 }
 

@@ -53,6 +53,14 @@ std::string check_paths(const options& o) {
     if (::stat(o.csv_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWOTH) != 0)
       return "--csv " + o.csv_dir + " is a directory everyone may write to; name one of your own" +
              std::string(k_ask_for_help);
+    // Another user's directory, or a link another user made (in a shared directory, say), would
+    // have the files written where that user chose, or changed by that user afterwards.
+    struct stat link {};
+    const uid_t me = ::geteuid();
+    if ((::lstat(o.csv_dir.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && link.st_uid != me) ||
+        (::stat(o.csv_dir.c_str(), &st) == 0 && st.st_uid != me))
+      return "--csv " + o.csv_dir + " belongs to another user; name a directory of your own" +
+             std::string(k_ask_for_help);
     for (const std::string_view file : k_csv_file_names) {
       const opened_log* log = log_at(logs, o.csv_dir + "/" + std::string(file));
       if (log != nullptr)

@@ -61,6 +61,22 @@ TEST(WriteWholeFile, ReplacesAFileKeepingItsMode) {
   }
 }
 
+TEST(WriteWholeFile, AnotherUsersFileGivesNoMode) {
+  // A student's file planted at the page's path, open to everyone, must not make the page so.
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can make a file of another user here";
+  const scoped_umask mask(022);
+  const test_support::temp_dir dir;
+  const std::string path = dir.write("page.html", "planted\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(base::write_whole_file(path, "new\n"), "");
+  EXPECT_EQ(test_support::read_file(path), "new\n");
+  EXPECT_EQ(mode_of(path), 0644u);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+}
+
 TEST(WriteWholeFile, ANewFileTakes0644LessTheUmask) {
   const struct {
     mode_t umask;

@@ -68,6 +68,17 @@ TEST(CheckPaths, OutputsThatWouldReplaceALogAndDirectoriesOpenToAll) {
        "",
        "--csv open-link is a directory everyone may write to; name one of your own"},
       {"a directory its group may write to", {"usage.log"}, "group", "", ""},
+      {"another user's directory",
+       {"usage.log"},
+       "theirs",
+       "",
+       "--csv theirs belongs to another user; name a directory of your own"},
+      {"a link another user made, to a directory of the runner's",
+       {"usage.log"},
+       "their-link",
+       "",
+       "--csv their-link belongs to another user; name a directory of your own"},
+      {"a link the runner made, to a directory of the runner's", {"usage.log"}, "my-link", "", ""},
       {"a missing log", {"usage.log", "missing.log"}, "", "", "missing.log: No such file or directory"},
       {"a directory as the log", {"out"}, "", "", "out: Is a directory"},
       {"a FIFO as the log",
@@ -97,10 +108,21 @@ TEST(CheckPaths, OutputsThatWouldReplaceALogAndDirectoriesOpenToAll) {
     ASSERT_EQ(::chmod(name, static_cast<mode_t>(mode)), 0);
   }
   ASSERT_EQ(::symlink("open", "open-link"), 0);
+  // Owned by another user: only root can make them here, so the cases check what the runner owns.
+  ASSERT_EQ(::mkdir("mine", 0755), 0);
+  ASSERT_EQ(::mkdir("theirs", 0755), 0);
+  ASSERT_EQ(::symlink("mine", "their-link"), 0);
+  ASSERT_EQ(::symlink("mine", "my-link"), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown("theirs", 65534, 65534), 0);
+    ASSERT_EQ(::lchown("their-link", 65534, 65534), 0);
+  }
   ASSERT_EQ(::mkfifo("fifo", 0644), 0);
   ASSERT_EQ(::symlink("fifo", "fifo-link"), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
+    if (!root && (c.csv_dir == "theirs" || c.csv_dir == "their-link")) continue;
     report::options o;
     o.logs = c.logs;
     o.csv_dir = c.csv_dir;
