@@ -20,6 +20,16 @@ report::name_matcher sample_matcher() {
   return m;
 }
 
+// The first reading of `lines`: every login and uid learnt, the matcher made.
+void learn_all(report::anonymiser& names, const std::vector<std::string>& lines) {
+  line_items items;
+  for (const std::string& line : lines) {
+    usage_log::parse_line(line, items);
+    for (const usage_log::log_entry& e : items.entries) report::learn_names(names, e);
+  }
+  report::finish_names(names);
+}
+
 TEST(NameMatcher, LongNamesAnywhereShortOnesAsWholeWordsLetterCaseIgnored) {
   const report::name_matcher m = sample_matcher();
   const struct {
@@ -94,12 +104,8 @@ TEST(Anonymise, NoLoginUidOrHomeLeftInAnyTextOfTheEntries) {
       {"etudiant-5", "etudiant-5", "", "a.adb", "C", "", ""},
   };
   report::anonymiser names;
+  learn_all(names, lines);
   line_items items;
-  for (const std::string& line : lines) {
-    usage_log::parse_line(line, items);
-    for (const usage_log::log_entry& e : items.entries) report::learn_names(names, e);
-  }
-  report::finish_names(names);
   std::size_t at = 0;
   for (const std::string& line : lines) {
     SCOPED_TRACE(line);
@@ -145,12 +151,8 @@ TEST(Anonymise, TwoUidsOfOneLoginKeepTwoPseudonyms) {
       {"etudiant-1", "etudiant-4", "etudiant-3"},
   };
   report::anonymiser names;
+  learn_all(names, lines);
   line_items items;
-  for (const std::string& line : lines) {
-    usage_log::parse_line(line, items);
-    for (const usage_log::log_entry& e : items.entries) report::learn_names(names, e);
-  }
-  report::finish_names(names);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     SCOPED_TRACE(lines[i]);
     usage_log::parse_line(lines[i], items);

@@ -138,6 +138,14 @@ use_testsite() {
   trap restore_testsite EXIT
 }
 
+# stub_site_script: the test site's script, which the compile command runs between backquotes,
+# as one that prints nothing.
+stub_site_script() {
+  mkdir -p "$sources"
+  printf '#!/bin/sh\n' >"$sources/no_unison_gtkadaconfig"
+  chmod 755 "$sources/no_unison_gtkadaconfig"
+}
+
 restore_testsite() {
   chmod -R u+w "$sources" 2>/dev/null
   rm -rf "$sources" "$log" "$incident"

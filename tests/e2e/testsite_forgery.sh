@@ -7,9 +7,7 @@ source "$(dirname "$0")/lib.sh"
 : "${ORVIK_REPORT_BIN:?ORVIK_REPORT_BIN must name the orvik-report program}"
 use_testsite
 uid=$(id -u)
-mkdir -p "$sources"
-printf '#!/bin/sh\n' >"$sources/no_unison_gtkadaconfig"
-chmod 755 "$sources/no_unison_gtkadaconfig"
+stub_site_script
 
 begin_case 'a forged success in a login or a directory name is no build of the victim'
 rm -f "$log" "$incident"

@@ -7,9 +7,7 @@ source "$(dirname "$0")/lib.sh"
 : "${ORVIK_TESTSITE_FAULTS_BIN:?}"
 use_testsite
 uid=$(id -u)
-mkdir -p "$sources"
-printf '#!/bin/sh\n' >"$sources/no_unison_gtkadaconfig"
-chmod 755 "$sources/no_unison_gtkadaconfig"
+stub_site_script
 
 begin_case 'fault lines among real build entries: faults.csv, faults by rule, time to fix'
 rm -f "$log" "$incident"
