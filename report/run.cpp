@@ -65,6 +65,36 @@ std::string learn_every_name(const options& o, anonymiser& names, std::vector<re
   return "";
 }
 
+// Every group of the logs read, whatever the options leave out.
+struct groups_read {
+  text_index index;
+  std::uint32_t latest = UINT32_MAX;  // lines come in runs of one group
+};
+
+void note_group(groups_read& read, std::string_view group) {
+  if (read.latest != UINT32_MAX && read.index.keys[read.latest] == group) return;
+  bool added = false;
+  read.latest = index_add(read.index, group, added);
+}
+
+// The CSV files, the page, then the summary, from the tally of every log read.
+int write_outputs(const options& o, tally& t, entry_csvs& csv, const std::string& sources) {
+  finish_tally(t);
+  const report_model model = compute_sections(t);
+  if (!o.csv_dir.empty()) {
+    std::string error = close_entry_csvs(csv);
+    if (error.empty()) error = write_section_csvs(model, o.csv_dir);
+    if (!error.empty()) return fail(error);
+  }
+  if (!o.html_file.empty()) {
+    const std::string error = base::write_whole_file(o.html_file, render_html(model, sources));
+    if (!error.empty()) return fail(error);
+  }
+  const std::string summary = render_summary(model);
+  std::fwrite(summary.data(), 1, summary.size(), stdout);
+  return std::fflush(stdout) == 0 ? base::k_exit_ok : fail("standard output: " + std::string(std::strerror(errno)));
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -89,6 +119,7 @@ int run(int argc, char** argv) {
     if (!error.empty()) return fail(error);
   }
   tally t;
+  groups_read groups;
   anonymiser names;
   std::vector<read_extent> extents(o.logs.size());
   if (o.anonymise) {
@@ -107,6 +138,7 @@ int run(int argc, char** argv) {
     for (int k = 0; k < usage_log::k_skip_kinds; ++k)
       t.skipped[static_cast<std::size_t>(k)] += items.skipped[static_cast<std::size_t>(k)];
     for (usage_log::log_entry& e : items.entries) {
+      if (!o.groups.empty()) note_group(groups, e.group);
       if (!kept(o, e)) {
         ++t.left_out;
         continue;
@@ -126,20 +158,13 @@ int run(int argc, char** argv) {
   }
   if (o.anonymise) sources = anonymised_text(names, sources);
 
-  finish_tally(t);
-  const report_model model = compute_sections(t);
-  if (!o.csv_dir.empty()) {
-    std::string error = close_entry_csvs(csv);
-    if (error.empty()) error = write_section_csvs(model, o.csv_dir);
-    if (!error.empty()) return fail(error);
+  // The groups are known only now, and nothing is written yet: the entry CSV files are pending.
+  const std::string unmatched = unmatched_group(o.groups, groups.index.keys);
+  if (!unmatched.empty()) {
+    discard_entry_csvs(csv);
+    return fail(unmatched);
   }
-  if (!o.html_file.empty()) {
-    const std::string error = base::write_whole_file(o.html_file, render_html(model, sources));
-    if (!error.empty()) return fail(error);
-  }
-  const std::string summary = render_summary(model);
-  std::fwrite(summary.data(), 1, summary.size(), stdout);
-  return std::fflush(stdout) == 0 ? base::k_exit_ok : fail("standard output: " + std::string(std::strerror(errno)));
+  return write_outputs(o, t, csv, sources);
 }
 
 }  // namespace report

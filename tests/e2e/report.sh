@@ -215,9 +215,33 @@ grep -q '^Skipped: .*; 3 entries left out by' "$case_dir/out" || fail "left-out 
 report --csv csv --until 2024-03-04 usage.log
 capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1,3p"'
 expect_text 'builds.csv up to the first day' "$expected" "$case_dir/csv/builds.csv"
-report --csv csv --group d --group Z usage.log
+report --csv csv --group d usage.log
 capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1p;5,6p"'
 expect_text 'builds.csv of group D' "$expected" "$case_dir/csv/builds.csv"
+end_case
+
+begin_case '--group that names no group of the logs read: status 2, the groups listed, nothing written'
+known_log "$case_dir/usage.log"
+mkdir "$case_dir/csv"
+printf 'old builds\n' >"$case_dir/csv/builds.csv"
+printf 'old page\n' >"$case_dir/page.html"
+report --csv csv --html page.html --group d --group Z usage.log
+expect_status 2
+expect_text 'standard output' '' "$case_dir/out"
+# No temporary file is left beside the old one.
+ls -A "$case_dir/csv" >"$case_dir/listed"
+expect_text 'the CSV directory' $'builds.csv\n' "$case_dir/listed"
+expect_text 'standard error' $'orvik-report: --group Z matches no group of the logs read (groups: C, D)\n' "$case_dir/err"
+expect_text 'builds.csv' $'old builds\n' "$case_dir/csv/builds.csv"
+expect_text 'page.html' $'old page\n' "$case_dir/page.html"
+report --csv fresh --anonymise --group c --group E usage.log
+expect_status 2
+expect_text 'standard error' $'orvik-report: --group E matches no group of the logs read (groups: C, D)\n' "$case_dir/err"
+[ ! -e "$case_dir/fresh" ] || fail "fresh was created: $(ls -A "$case_dir/fresh")"
+# Group D is in the logs read, though the dates leave all its entries out.
+report --until 2024-03-04 --group d usage.log
+expect_status 0
+grep -q '^Entries:   0 ' "$case_dir/out" || fail "entries: $(grep '^Entries' "$case_dir/out")"
 end_case
 
 begin_case '--anonymise: no login and no uid in any output'
