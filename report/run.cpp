@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "catalogue/settings.h"
 #include "report/anonymiser.h"
 #include "report/csv_output.h"
+#include "report/figures.h"
 #include "report/html_page.h"
 #include "report/log_reader.h"
 #include "report/options.h"
@@ -65,6 +68,34 @@ std::string learn_every_name(const options& o, anonymiser& names, std::vector<re
   return "";
 }
 
+// The period --since and --until ask for: "2024-03-04 to 2024-03-08", "from 2024-03-04",
+// "to 2024-03-08" or "all".
+std::string asked_period(const options& o) {
+  if (o.since >= 0 && o.until >= 0) return day_text(o.since) + " to " + day_text(o.until);
+  if (o.since >= 0) return "from " + day_text(o.since);
+  if (o.until >= 0) return "to " + day_text(o.until);
+  return "all";
+}
+
+// The local time "YYYY-MM-DD hh:mm" now, or at SOURCE_DATE_EPOCH when set, for outputs that must
+// come out the same from one run to the next.
+std::string made_time() {
+  std::time_t now = std::time(nullptr);
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch != nullptr && *epoch != '\0' && std::strspn(epoch, "0123456789") == std::strlen(epoch))
+    now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+  std::tm local{};
+  char text[32] = "";
+  if (localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+report_about about_of(const options& o, const std::string& files) {
+  std::string groups;
+  for (const std::string& g : o.groups) groups += (groups.empty() ? "" : ", ") + g;
+  return {files, asked_period(o), o.groups.empty() ? "all" : groups, o.anonymise, made_time()};
+}
+
 // Every group of the logs read, whatever the options leave out.
 struct groups_read {
   text_index index;
@@ -80,14 +111,15 @@ void note_group(groups_read& read, std::string_view group) {
 // The CSV files, the page, then the summary, from the tally of every log read.
 int write_outputs(const options& o, tally& t, entry_csvs& csv, const std::string& sources) {
   finish_tally(t);
-  const report_model model = compute_sections(t);
+  report_model model = compute_sections(t);
+  model.about = about_of(o, sources);
   if (!o.csv_dir.empty()) {
     std::string error = close_entry_csvs(csv);
     if (error.empty()) error = write_section_csvs(model, o.csv_dir);
     if (!error.empty()) return fail(error);
   }
   if (!o.html_file.empty()) {
-    const std::string error = base::write_whole_file(o.html_file, render_html(model, sources));
+    const std::string error = base::write_whole_file(o.html_file, render_html(model));
     if (!error.empty()) return fail(error);
   }
   const std::string summary = render_summary(model);

@@ -56,7 +56,7 @@ TEST(Sections, EveryOutputShowsTheSectionsItIsGiven) {
     SCOPED_TRACE(c.label);
     const report::report_model m = model_of(c.lines);
     const std::string summary = report::render_summary(m);
-    const std::string page = report::render_html(m, "usage.log");
+    const std::string page = report::render_html(m);
     const test_support::temp_dir dir;
     ASSERT_EQ(report::write_section_csvs(m, dir.path), "");
     for (const report::section& s : m.sections) {
@@ -157,7 +157,7 @@ std::vector<std::string> long_lists(int count) {
 TEST(Sections, ListsShowTheirLargestRowsAndSayHowManyMore) {
   const report::report_model m = model_of(long_lists(40));
   const std::string summary = report::render_summary(m);
-  const std::string page = report::render_html(m, "usage.log");
+  const std::string page = report::render_html(m);
   const struct {
     std::string id;
     std::size_t listed, screen, first_screen_row;  // first row's first text, as a number

@@ -58,13 +58,20 @@ known_builds=${known_builds%$'\r'}
 exercises_header=exercise,builds,successes,failures,unknown,success_rate,students,faults,faults_rule_1,faults_rule_2
 exercises_header+=,faults_rule_3,faults_rule_4,faults_rule_5,faults_rule_6,faults_rule_7,fixed,median_fix_s,p90_fix_s,open
 
-report() { run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" "$@"; }
+# Every run is dated 2024-03-09 16:00 UTC, so that its outputs come out the same each time.
+report() { run_orvik "$case_dir" SOURCE_DATE_EPOCH=1710000000 -- "$ORVIK_REPORT_BIN" "$@"; }
+
+# about_lines FILES ASKED: the summary's first two lines for a run of the logs FILES.
+about_lines() {
+  lines "Read:      $1; made 2024-03-09 16:00" "Asked:     $2"
+}
 
 begin_case 'a known log: the whole summary, exit status 0'
 known_log "$case_dir/usage.log"
 report usage.log
 expect_status 0
-expect_text 'summary' "$known_summary"$'\n' "$case_dir/out"
+expect_text 'summary' "$(about_lines usage.log 'period all, groups all, not anonymised')"$'\n'"$known_summary"$'\n' \
+  "$case_dir/out"
 expect_text 'standard error' '' "$case_dir/err"
 end_case
 
@@ -198,10 +205,12 @@ known_log "$case_dir/all"
 head -n 3 "$case_dir/all" | gzip -9n >"$case_dir/usage.log.2.gz"
 sed -n 4,5p "$case_dir/all" >"$case_dir/stdin"
 tail -n +6 "$case_dir/all" >"$case_dir/usage.log"
-(cd "$case_dir" && env -i PATH="$e2e_path" "$ORVIK_REPORT_BIN" --csv csv usage.log.2.gz - usage.log <stdin >out 2>err)
+(cd "$case_dir" && env -i PATH="$e2e_path" SOURCE_DATE_EPOCH=1710000000 "$ORVIK_REPORT_BIN" --csv csv usage.log.2.gz - \
+  usage.log <stdin >out 2>err)
 status=$?
 expect_status 0
-expect_text 'summary' "$known_summary"$'\n' "$case_dir/out"
+capture expected about_lines 'usage.log.2.gz, standard input, usage.log' 'period all, groups all, not anonymised'
+expect_text 'summary' "$expected$known_summary"$'\n' "$case_dir/out"
 expect_text 'builds.csv' "$known_builds"$'\r\n' "$case_dir/csv/builds.csv"
 end_case
 
@@ -218,6 +227,46 @@ expect_text 'builds.csv up to the first day' "$expected" "$case_dir/csv/builds.c
 report --csv csv --group d usage.log
 capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1p;5,6p"'
 expect_text 'builds.csv of group D' "$expected" "$case_dir/csv/builds.csv"
+end_case
+
+begin_case 'the summary and the page say what they show: no option'
+known_log "$case_dir/usage.log"
+report --html page.html usage.log
+expect_status 0
+head -n 3 "$case_dir/out" >"$case_dir/about"
+capture expected about_lines usage.log 'period all, groups all, not anonymised'
+expect_text 'the top of the summary' "$expected"'Period:    2024-03-04 to 2024-03-05 (2 days with builds)'$'\n' "$case_dir/about"
+sed -n '/^<h1>/,/^<\/dl>/p' "$case_dir/page.html" >"$case_dir/about"
+capture expected lines '<h1>Builds with orvik</h1>' '<dl class="about">' '<dt>logs read</dt><dd>usage.log</dd>' \
+  '<dt>period asked</dt><dd>all</dd>' '<dt>period found</dt><dd>2024-03-04 to 2024-03-05</dd>' \
+  '<dt>groups kept</dt><dd>all</dd>' '<dt>anonymised</dt><dd>no</dd>' \
+  '<dt>made</dt><dd>2024-03-09 16:00 (local time)</dd>' '</dl>'
+expect_text 'the page under its title' "$expected" "$case_dir/about"
+end_case
+
+begin_case 'the summary and the page say what they show: dates, groups, anonymised, local time'
+known_log "$case_dir/usage.log"
+cp "$case_dir/usage.log" "$case_dir/<b>.log"
+run_orvik "$case_dir" SOURCE_DATE_EPOCH=1710000000 TZ=CET-1 -- "$ORVIK_REPORT_BIN" --since 2024-03-05 \
+  --until 2024-03-05 --group d --group C --anonymise --html page.html usage.log '<b>.log'
+expect_status 0
+head -n 3 "$case_dir/out" >"$case_dir/about"
+capture expected lines 'Read:      usage.log, <b>.log; made 2024-03-09 17:00' \
+  'Asked:     period 2024-03-05 to 2024-03-05, groups d, C, anonymised' \
+  'Period:    2024-03-05 to 2024-03-05 (1 day with builds)'
+expect_text 'the top of the summary' "$expected" "$case_dir/about"
+sed -n '/^<h1>/,/^<\/dl>/p' "$case_dir/page.html" >"$case_dir/about"
+capture expected lines '<h1>Builds with orvik</h1>' '<dl class="about">' \
+  '<dt>logs read</dt><dd>usage.log, &lt;b&gt;.log</dd>' '<dt>period asked</dt><dd>2024-03-05 to 2024-03-05</dd>' \
+  '<dt>period found</dt><dd>2024-03-05 to 2024-03-05</dd>' '<dt>groups kept</dt><dd>d, C</dd>' \
+  '<dt>anonymised</dt><dd>yes (--anonymise)</dd>' '<dt>made</dt><dd>2024-03-09 17:00 (local time)</dd>' '</dl>'
+expect_text 'the page under its title' "$expected" "$case_dir/about"
+run_orvik "$case_dir" SOURCE_DATE_EPOCH=1710000000 -- "$ORVIK_REPORT_BIN" --since 2024-03-05 usage.log
+grep -qx 'Asked:     period from 2024-03-05, groups all, not anonymised' "$case_dir/out" ||
+  fail "since alone: $(sed -n 2p "$case_dir/out")"
+run_orvik "$case_dir" SOURCE_DATE_EPOCH=1710000000 -- "$ORVIK_REPORT_BIN" --until 2024-03-04 usage.log
+grep -qx 'Asked:     period to 2024-03-04, groups all, not anonymised' "$case_dir/out" ||
+  fail "until alone: $(sed -n 2p "$case_dir/out")"
 end_case
 
 begin_case '--group that names no group of the logs read: status 2, the groups listed, nothing written'
