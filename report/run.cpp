@@ -151,6 +151,7 @@ int run(int argc, char** argv) {
     if (!error.empty()) return fail(error);
   }
   tally t;
+  t.refusals_counted = o.since < 0 && o.until < 0 && o.groups.empty();
   groups_read groups;
   anonymiser names;
   std::vector<read_extent> extents(o.logs.size());
@@ -169,6 +170,7 @@ int run(int argc, char** argv) {
     usage_log::parse_line(line, items);
     for (int k = 0; k < usage_log::k_skip_kinds; ++k)
       t.skipped[static_cast<std::size_t>(k)] += items.skipped[static_cast<std::size_t>(k)];
+    if (!t.refusals_counted) t.skipped[static_cast<std::size_t>(usage_log::skip_kind::refusal)] = 0;
     for (usage_log::log_entry& e : items.entries) {
       if (!o.groups.empty()) note_group(groups, e.group);
       if (!kept(o, e)) {

@@ -86,7 +86,11 @@ void append_one_line(std::string& out, const section& s) {
   for (std::size_t r = 0; r < s.rows.size(); ++r) {
     const bool last = r + 1 == s.rows.size();
     out += last ? "; " : r == 0 ? "" : ", ";
-    out += screen_text(s.rows[r][1]) + (last ? " entries " : " ") + screen_text(s.rows[r][0]);
+    // A count that is a text ("not counted ...") follows its label.
+    if (s.rows[r][1].kind == cell_kind::text)
+      out += screen_text(s.rows[r][0]) + " " + screen_text(s.rows[r][1]);
+    else
+      out += screen_text(s.rows[r][1]) + (last ? " entries " : " ") + screen_text(s.rows[r][0]);
   }
   out += '\n';
 }

@@ -191,4 +191,32 @@ TEST(Sections, ListsShowTheirLargestRowsAndSayHowManyMore) {
   EXPECT_EQ(find_section(m, "identities")->rows.size(), 40u);
 }
 
+TEST(Summary, RefusalsAreCountedOnlyWithoutADateOrGroupFilter) {
+  const struct {
+    bool counted;
+    std::string skipped_line, page_row;
+  } cases[] = {
+      {true,
+       "Skipped:   2 refusal, 0 orphan outcome, 0 unrecognised, 0 other program, 0 fragment; 1 entries left out by "
+       "--since, --until or --group\n",
+       "<tr><td class=\"text\">refusal</td><td>2</td></tr>"},
+      {false,
+       "Skipped:   refusal not counted with a date or group filter, 0 orphan outcome, 0 unrecognised, 0 other "
+       "program, 0 fragment; 1 entries left out by --since, --until or --group\n",
+       "<tr><td class=\"text\">refusal</td><td class=\"text\">not counted with a date or group filter</td></tr>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.skipped_line);
+    report::tally t;
+    t.refusals_counted = c.counted;
+    t.skipped[static_cast<std::size_t>(usage_log::skip_kind::refusal)] = 2;
+    t.left_out = 1;
+    report::finish_tally(t);
+    const report::report_model m = report::compute_sections(t);
+    const std::string summary = report::render_summary(m);
+    EXPECT_TRUE(summary.ends_with("\n" + c.skipped_line)) << summary;
+    EXPECT_NE(report::render_html(m).find(c.page_row), std::string::npos);
+  }
+}
+
 }  // namespace

@@ -194,6 +194,20 @@ capture expected printf '%s\r\n' "$exercises_header" 'td1/a.adb,2,1,1,0,50.0,1,0
   'td2/b.adb,0,0,0,0,,1,1,0,0,0,0,1,0,0,0,,,1'
 expect_text 'exercises.csv from 2024-03-05' "$expected" "$case_dir/csv/exercises.csv"
 grep -q '^Skipped: .*; 6 entries left out by' "$case_dir/out" || fail "left-out count: $(tail -n 1 "$case_dir/out")"
+# Fault lines are left out by the dates and the groups as builds are: in faults.csv and the tally.
+capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,line,column,rule,host' \
+  '513770100,2024-03-05T10:11:40,D,cy,2003,/home/cy/td2,b.adb,51,1,20,5,lab-pc-3'
+expect_text 'faults.csv from 2024-03-05' "$expected" "$case_dir/csv/faults.csv"
+grep -qx 'Rules broken most: 1 fault line, by rule' "$case_dir/out" ||
+  fail "rules from 2024-03-05: $(grep '^Rules' "$case_dir/out")"
+report --csv csv --group c usage.log central.log
+expect_status 0
+capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,line,column,rule,host' \
+  '513680000,2024-03-04T09:10:00,C,ann,2001,/home/ann/td1,a.adb,100,5,4,2,' \
+  '513680100,2024-03-04T09:11:40,C,bob,2002,/home/bob/td1,a.adb,-1,1,1,7,lab-pc-3'
+expect_text 'faults.csv of group C' "$expected" "$case_dir/csv/faults.csv"
+grep -qx 'Rules broken most: 2 fault lines, by rule' "$case_dir/out" ||
+  fail "rules of group C: $(grep '^Rules' "$case_dir/out")"
 # Files named in the other order: the same episodes.
 report --csv csv central.log usage.log
 grep -q '^td1/a.adb,5,3,2,0,60.0,2,2,0,1,0,0,0,0,1,3,300,600,0' "$case_dir/csv/exercises.csv" ||
@@ -220,13 +234,23 @@ report --csv csv --since 2024-03-05 --until=2024-03-05 usage.log
 expect_status 0
 capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1p;4,5p"'
 expect_text 'builds.csv' "$expected" "$case_dir/csv/builds.csv"
-grep -q '^Skipped: .*; 3 entries left out by' "$case_dir/out" || fail "left-out count: $(tail -n 1 "$case_dir/out")"
+# A refusal has no date and no group: it is not counted when either filter is given.
+capture expected lines 'Skipped:   refusal not counted with a date or group filter, 1 orphan outcome, 1 unrecognised, 0 other program, 1 fragment; 3 entries left out by --since, --until or --group'
+tail -n 1 "$case_dir/out" >"$case_dir/skipped"
+expect_text 'the skipped line' "$expected" "$case_dir/skipped"
+capture expected printf '%s\r\n' 'kind,count' 'refusal,not counted with a date or group filter' 'orphan outcome,1' \
+  'unrecognised,1' 'other program,0' 'fragment,1' '"left out by --since, --until or --group",3'
+expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
 report --csv csv --until 2024-03-04 usage.log
 capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1,3p"'
 expect_text 'builds.csv up to the first day' "$expected" "$case_dir/csv/builds.csv"
 report --csv csv --group d usage.log
 capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1p;5,6p"'
 expect_text 'builds.csv of group D' "$expected" "$case_dir/csv/builds.csv"
+grep -q '^Skipped:   refusal not counted with a date or group filter, 1 orphan outcome, ' "$case_dir/out" ||
+  fail "skipped with --group: $(tail -n 1 "$case_dir/out")"
+grep -q '^refusal,not counted with a date or group filter' "$case_dir/csv/skipped.csv" ||
+  fail "skipped.csv with --group: $(sed -n 2p "$case_dir/csv/skipped.csv")"
 end_case
 
 begin_case 'the summary and the page say what they show: no option'
@@ -261,6 +285,8 @@ capture expected lines '<h1>Builds with orvik</h1>' '<dl class="about">' \
   '<dt>period found</dt><dd>2024-03-05 to 2024-03-05</dd>' '<dt>groups kept</dt><dd>d, C</dd>' \
   '<dt>anonymised</dt><dd>yes (--anonymise)</dd>' '<dt>made</dt><dd>2024-03-09 17:00 (local time)</dd>' '</dl>'
 expect_text 'the page under its title' "$expected" "$case_dir/about"
+grep -q '<tr><td class="text">refusal</td><td class="text">not counted with a date or group filter</td></tr>' \
+  "$case_dir/page.html" || fail "the refusals on the page: $(grep -o '<tr><td class="text">refusal</td>.*' "$case_dir/page.html")"
 run_orvik "$case_dir" SOURCE_DATE_EPOCH=1710000000 -- "$ORVIK_REPORT_BIN" --since 2024-03-05 usage.log
 grep -qx 'Asked:     period from 2024-03-05, groups all, not anonymised' "$case_dir/out" ||
   fail "since alone: $(sed -n 2p "$case_dir/out")"
