@@ -1,6 +1,7 @@
 #include "report/csv_output.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -120,7 +121,10 @@ void append_csv_field(std::string& out, std::string_view field, bool numeric) {
 
 std::string open_entry_csvs(entry_csvs& csv, const std::string& dir) {
   // Others may read the CSV files but never plant anything among them.
-  if (::mkdir(dir.c_str(), 0775) != 0 && errno != EEXIST) return failure(dir);
+  if (::mkdir(dir.c_str(), 0775) == 0)
+    csv.dir = dir;
+  else if (errno != EEXIST)
+    return failure(dir);
   for (const auto& [file, name, header] : {std::tuple{&csv.builds, "/builds.csv", k_builds_header},
                                            std::tuple{&csv.faults, "/faults.csv", k_faults_header}}) {
     const std::string error = base::open_pending_file(*file, dir + name);
@@ -174,6 +178,14 @@ std::string close_entry_csvs(entry_csvs& csv) {
       base::discard_pending_file(*file);
   }
   return error;
+}
+
+void discard_entry_csvs(entry_csvs& csv) {
+  base::discard_pending_file(csv.builds);
+  base::discard_pending_file(csv.faults);
+  // A directory someone else filled meanwhile stays: rmdir removes only an empty one.
+  if (!csv.dir.empty()) ::rmdir(csv.dir.c_str());
+  csv.dir.clear();
 }
 
 std::string write_section_csvs(const report_model& model, const std::string& dir) {

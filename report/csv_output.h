@@ -22,6 +22,7 @@ struct entry_csvs {
   base::pending_file faults;
   std::string builds_rows, faults_rows;  // rows not yet written, a megabyte at a time
   std::string actors, date;              // reused from row to row
+  std::string dir;                       // set when `open_entry_csvs` created it
 };
 
 // Creates `dir` when missing (never writable by everyone) and opens `dir`/builds.csv and
@@ -34,6 +35,10 @@ void write_entry_row(entry_csvs& csv, const usage_log::log_entry& e);
 // Closes both files, each replacing its target; returns "" or the first failure, with the files
 // not yet replaced left as they were.
 std::string close_entry_csvs(entry_csvs& csv);
+
+// Removes both temporary files, the targets left as they were, and the directory when
+// `open_entry_csvs` created it and nothing else is in it.
+void discard_entry_csvs(entry_csvs& csv);
 
 // Writes in `dir` the CSV file of each section that has one (groups.csv, hosts.csv, exercises.csv,
 // students.csv, identities.csv, skipped.csv); returns "" or the failure.

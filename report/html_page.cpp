@@ -19,6 +19,7 @@ figure.chart{margin:1em 0}figure.chart svg{width:100%;height:auto}
 svg text{font-size:12px;fill:#111}svg .chart-title{font-size:15px;font-weight:bold}
 svg .axis-label{font-size:13px;font-style:italic}svg .tick{font-size:11px}svg .cell{font-size:10px}
 svg .cell.light{fill:#fff}svg .grid{stroke:#ddd}svg .axis{stroke:#333}
+dl.about{display:grid;grid-template-columns:max-content auto;gap:.1em 1em}dl.about dd{margin:0}
 .legend span{margin-right:1.2em}.legend i{display:inline-block;width:.9em;height:.9em;margin-right:.3em;border:1px solid #333}
 @media print{body{margin:0;max-width:none}section{break-inside:avoid}}
 )";
@@ -92,9 +93,28 @@ section headline_table(const headline& h) {
   return s;
 }
 
+// What the page shows, as a definition list under its title.
+void append_about(std::string& out, const report_about& a, const headline& h) {
+  const std::pair<std::string_view, std::string> terms[] = {
+      {"logs read", a.files},
+      {"period asked", a.asked},
+      {"period found", h.period},
+      {"groups kept", a.groups},
+      {"anonymised", a.anonymised ? "yes (--anonymise)" : "no"},
+      {"made", a.made + " (local time)"},
+  };
+  out += "<dl class=\"about\">\n";
+  for (const auto& [term, text] : terms) {
+    out += "<dt>" + std::string(term) + "</dt><dd>";
+    append_html(out, text);
+    out += "</dd>\n";
+  }
+  out += "</dl>\n";
+}
+
 }  // namespace
 
-std::string render_html(const report_model& model, const std::string& sources) {
+std::string render_html(const report_model& model) {
   std::string out;
   out.reserve(1 << 16);
   out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
@@ -102,9 +122,8 @@ std::string render_html(const report_model& model, const std::string& sources) {
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   out += "<title>Builds with orvik: " + html(model.head.period) + "</title>\n<style>" + std::string(k_style) +
          "</style></head><body>\n";
-  out += "<h1>Builds with orvik</h1>\n<p>Read from ";
-  append_html(out, sources);
-  out += ".</p>\n";
+  out += "<h1>Builds with orvik</h1>\n";
+  append_about(out, model.about, model.head);
   append_table(out, headline_table(model.head));
   out += '\n';
 

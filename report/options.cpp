@@ -1,6 +1,9 @@
 #include "report/options.h"
 
+#include <algorithm>
+
 #include "base/ascii.h"
+#include "base/escape.h"
 
 namespace report {
 namespace {
@@ -19,7 +22,25 @@ bool digits(const std::string& text, std::size_t at, std::size_t count) {
   return true;
 }
 
+// How many of the groups found an unmatched --group lists, before "...".
+constexpr std::size_t k_groups_listed = 20;
+
 }  // namespace
+
+std::string unmatched_group(const std::vector<std::string>& asked, std::vector<std::string> found) {
+  for (const std::string& g : asked) {
+    const bool matched =
+        std::any_of(found.begin(), found.end(), [&](const std::string& f) { return base::same_ignoring_case(g, f); });
+    if (matched) continue;
+    std::sort(found.begin(), found.end());
+    std::string list;
+    for (std::size_t i = 0; i < found.size() && i <= k_groups_listed; ++i)
+      list += (i == 0 ? "" : ", ") + (i == k_groups_listed ? std::string("...") : base::escape_log_text(found[i]));
+    if (found.empty()) list = "none";
+    return "--group " + base::escape_log_text(g) + " matches no group of the logs read (groups: " + list + ")";
+  }
+  return "";
+}
 
 long long parse_day(const std::string& text) {
   if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !digits(text, 0, 4) || !digits(text, 5, 2) ||

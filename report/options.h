@@ -23,6 +23,11 @@ std::string parse_options(const std::vector<std::string>& args, options& out);
 // The date "YYYY-MM-DD" of a real calendar day as YYYYMMDD, or -1.
 long long parse_day(const std::string& text);
 
+// "--group X matches no group of the logs read (groups: A, B)" for the first group `asked` that
+// is none of `found` (letter case ignored), or "" when each names one; `found` is listed sorted, at
+// most 20 names, and control bytes in any name are shown as \ddd.
+std::string unmatched_group(const std::vector<std::string>& asked, std::vector<std::string> found);
+
 // The text of --help.
 std::string usage_text();
 

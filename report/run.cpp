@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "catalogue/settings.h"
 #include "report/anonymiser.h"
 #include "report/csv_output.h"
+#include "report/figures.h"
 #include "report/html_page.h"
 #include "report/log_reader.h"
 #include "report/options.h"
@@ -65,6 +68,65 @@ std::string learn_every_name(const options& o, anonymiser& names, std::vector<re
   return "";
 }
 
+// The period --since and --until ask for: "2024-03-04 to 2024-03-08", "from 2024-03-04",
+// "to 2024-03-08" or "all".
+std::string asked_period(const options& o) {
+  if (o.since >= 0 && o.until >= 0) return day_text(o.since) + " to " + day_text(o.until);
+  if (o.since >= 0) return "from " + day_text(o.since);
+  if (o.until >= 0) return "to " + day_text(o.until);
+  return "all";
+}
+
+// The local time "YYYY-MM-DD hh:mm" now, or at SOURCE_DATE_EPOCH when set, for outputs that must
+// come out the same from one run to the next.
+std::string made_time() {
+  std::time_t now = std::time(nullptr);
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch != nullptr && *epoch != '\0' && std::strspn(epoch, "0123456789") == std::strlen(epoch))
+    now = static_cast<std::time_t>(std::strtoll(epoch, nullptr, 10));
+  std::tm local{};
+  char text[32] = "";
+  if (localtime_r(&now, &local) != nullptr) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+report_about about_of(const options& o, const std::string& files) {
+  std::string groups;
+  for (const std::string& g : o.groups) groups += (groups.empty() ? "" : ", ") + g;
+  return {files, asked_period(o), o.groups.empty() ? "all" : groups, o.anonymise, made_time()};
+}
+
+// Every group of the logs read, whatever the options leave out.
+struct groups_read {
+  text_index index;
+  std::uint32_t latest = UINT32_MAX;  // lines come in runs of one group
+};
+
+void note_group(groups_read& read, std::string_view group) {
+  if (read.latest != UINT32_MAX && read.index.keys[read.latest] == group) return;
+  bool added = false;
+  read.latest = index_add(read.index, group, added);
+}
+
+// The CSV files, the page, then the summary, from the tally of every log read.
+int write_outputs(const options& o, tally& t, entry_csvs& csv, const std::string& sources) {
+  finish_tally(t);
+  report_model model = compute_sections(t);
+  model.about = about_of(o, sources);
+  if (!o.csv_dir.empty()) {
+    std::string error = close_entry_csvs(csv);
+    if (error.empty()) error = write_section_csvs(model, o.csv_dir);
+    if (!error.empty()) return fail(error);
+  }
+  if (!o.html_file.empty()) {
+    const std::string error = base::write_whole_file(o.html_file, render_html(model));
+    if (!error.empty()) return fail(error);
+  }
+  const std::string summary = render_summary(model);
+  std::fwrite(summary.data(), 1, summary.size(), stdout);
+  return std::fflush(stdout) == 0 ? base::k_exit_ok : fail("standard output: " + std::string(std::strerror(errno)));
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -89,6 +151,8 @@ int run(int argc, char** argv) {
     if (!error.empty()) return fail(error);
   }
   tally t;
+  t.refusals_counted = o.since < 0 && o.until < 0 && o.groups.empty();
+  groups_read groups;
   anonymiser names;
   std::vector<read_extent> extents(o.logs.size());
   if (o.anonymise) {
@@ -106,7 +170,9 @@ int run(int argc, char** argv) {
     usage_log::parse_line(line, items);
     for (int k = 0; k < usage_log::k_skip_kinds; ++k)
       t.skipped[static_cast<std::size_t>(k)] += items.skipped[static_cast<std::size_t>(k)];
+    if (!t.refusals_counted) t.skipped[static_cast<std::size_t>(usage_log::skip_kind::refusal)] = 0;
     for (usage_log::log_entry& e : items.entries) {
+      if (!o.groups.empty()) note_group(groups, e.group);
       if (!kept(o, e)) {
         ++t.left_out;
         continue;
@@ -126,20 +192,13 @@ int run(int argc, char** argv) {
   }
   if (o.anonymise) sources = anonymised_text(names, sources);
 
-  finish_tally(t);
-  const report_model model = compute_sections(t);
-  if (!o.csv_dir.empty()) {
-    std::string error = close_entry_csvs(csv);
-    if (error.empty()) error = write_section_csvs(model, o.csv_dir);
-    if (!error.empty()) return fail(error);
+  // The groups are known only now, and nothing is written yet: the entry CSV files are pending.
+  const std::string unmatched = unmatched_group(o.groups, groups.index.keys);
+  if (!unmatched.empty()) {
+    discard_entry_csvs(csv);
+    return fail(unmatched);
   }
-  if (!o.html_file.empty()) {
-    const std::string error = base::write_whole_file(o.html_file, render_html(model, sources));
-    if (!error.empty()) return fail(error);
-  }
-  const std::string summary = render_summary(model);
-  std::fwrite(summary.data(), 1, summary.size(), stdout);
-  return std::fflush(stdout) == 0 ? base::k_exit_ok : fail("standard output: " + std::string(std::strerror(errno)));
+  return write_outputs(o, t, csv, sources);
 }
 
 }  // namespace report

@@ -366,13 +366,19 @@ section identities_section(const tally& t) {
   return s;
 }
 
+// The count of refusals when a date or group filter is given.
+constexpr std::string_view k_refusals_not_counted = "not counted with a date or group filter";
+
 // The pieces of lines that gave no entry, by kind, and last the entries the options left out.
 section skipped_section(const tally& t) {
   section s{.id = "skipped", .title = "Skipped", .screen_title = "Skipped:", .screen_one_line = true};
   s.columns = {{"kind", "kind"}, {"count", "count"}};
   for (int k = 0; k < usage_log::k_skip_kinds; ++k) {
-    s.rows.push_back({text_cell(usage_log::skip_label(static_cast<usage_log::skip_kind>(k))),
-                      number_cell(t.skipped[static_cast<std::size_t>(k)])});
+    const auto kind = static_cast<usage_log::skip_kind>(k);
+    const bool counted = kind != usage_log::skip_kind::refusal || t.refusals_counted;
+    s.rows.push_back({text_cell(usage_log::skip_label(kind)), counted
+                                                                  ? number_cell(t.skipped[static_cast<std::size_t>(k)])
+                                                                  : text_cell(k_refusals_not_counted)});
   }
   s.rows.push_back({text_cell("left out by --since, --until or --group"), number_cell(t.left_out)});
   s.page_rows = s.screen_rows = s.rows.size();

@@ -86,8 +86,18 @@ struct headline {
   long long days = 0, undated = 0, students = 0, groups = 0, exercises = 0, faults = 0;
 };
 
+// What the page and the summary say they show, besides the period found.
+struct report_about {
+  std::string files;        // the logs read, as named: "usage.log, standard input"
+  std::string asked;        // the period --since and --until ask for, or "all"
+  std::string groups;       // the groups --group keeps, as given, or "all"
+  bool anonymised = false;  // --anonymise was given
+  std::string made;         // local time "YYYY-MM-DD hh:mm"
+};
+
 // Everything the three outputs show, computed once from the tally.
 struct report_model {
+  report_about about;
   headline head;
   std::vector<section> sections;  // in the page's order
 };

@@ -41,6 +41,14 @@ void append_column(std::string& out, const screen_column& c, std::string_view te
   append_padded(out, text, c.width);
 }
 
+// What the summary shows, in two lines: where from and when, then what was asked.
+std::string about_text(const report_about& a) {
+  std::string out = "Read:      " + base::escape_log_text(a.files) + "; made " + a.made + "\n";
+  out += "Asked:     period " + a.asked + ", groups " + base::escape_log_text(a.groups) +
+         (a.anonymised ? ", anonymised\n" : ", not anonymised\n");
+  return out;
+}
+
 std::string headline_text(const headline& h) {
   const outcome_counts& c = h.total;
   std::string out =
@@ -78,7 +86,11 @@ void append_one_line(std::string& out, const section& s) {
   for (std::size_t r = 0; r < s.rows.size(); ++r) {
     const bool last = r + 1 == s.rows.size();
     out += last ? "; " : r == 0 ? "" : ", ";
-    out += screen_text(s.rows[r][1]) + (last ? " entries " : " ") + screen_text(s.rows[r][0]);
+    // A count that is a text ("not counted ...") follows its label.
+    if (s.rows[r][1].kind == cell_kind::text)
+      out += screen_text(s.rows[r][0]) + " " + screen_text(s.rows[r][1]);
+    else
+      out += screen_text(s.rows[r][1]) + (last ? " entries " : " ") + screen_text(s.rows[r][0]);
   }
   out += '\n';
 }
@@ -86,7 +98,7 @@ void append_one_line(std::string& out, const section& s) {
 }  // namespace
 
 std::string render_summary(const report_model& model) {
-  std::string out = headline_text(model.head);
+  std::string out = about_text(model.about) + headline_text(model.head);
   for (const section& s : model.sections) {
     if (!s.on_screen) continue;
     out += '\n';

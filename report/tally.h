@@ -147,6 +147,8 @@ struct tally {
   long long untimed = 0;                       // attempts left out of the time-to-fix: offsets that cannot be ordered
   std::unordered_set<std::uint64_t> group_students;  // group << 32 | student
   std::array<long long, usage_log::k_skip_kinds> skipped{};
+  // Start-up error texts have no date and no group, so a date or group filter cannot apply to them.
+  bool refusals_counted = true;
   long long left_out = 0;  // entries outside --since/--until/--group
   long long undated = 0;   // entries counted without a date stamp
   long long first_day = -1, last_day = -1;

@@ -19,7 +19,7 @@ TEST(HtmlPage, HostileNamesStayTextAndTheFiguresAreShown) {
     for (const usage_log::log_entry& e : items.entries) report::tally_entry(t, e);
     t.skipped[2] += items.skipped[1];
   }
-  const std::string page = report::render_html(report::compute_sections(t), "usage.log");
+  const std::string page = report::render_html(report::compute_sections(t));
   for (const std::string markup : {"<script>alert", "<img", "<b>", "<i>"}) {
     EXPECT_EQ(page.find(markup), std::string::npos) << markup;
   }

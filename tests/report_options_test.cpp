@@ -56,4 +56,30 @@ TEST(ParseOptions, EachOptionAndEachMistake) {
   }
 }
 
+TEST(UnmatchedGroup, EachAskedGroupMustNameOneFound) {
+  std::vector<std::string> many;
+  for (char c = 'a'; c <= 'v'; ++c) many.emplace_back(1, c);
+  const struct {
+    std::vector<std::string> asked, found;
+    std::string expected;
+  } cases[] = {
+      {{}, {}, ""},
+      {{}, {"C"}, ""},
+      {{"c", "D"}, {"D", "C"}, ""},
+      {{"Z"}, {"C", "B", "A", "Zinconnus"}, "--group Z matches no group of the logs read (groups: A, B, C, Zinconnus)"},
+      {{"c", "Z", "Y"}, {"C"}, "--group Z matches no group of the logs read (groups: C)"},
+      {{"C"}, {}, "--group C matches no group of the logs read (groups: none)"},
+      {{"\x1b"}, {"\x01"}, "--group \\027 matches no group of the logs read (groups: \\001)"},
+      {{"\xc3\x89"}, {"\xc3\xa9"}, "--group \xc3\x89 matches no group of the logs read (groups: \xc3\xa9)"},
+      {{"Z"},
+       many,
+       "--group Z matches no group of the logs read (groups: a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, "
+       "s, t, ...)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(report::unmatched_group(c.asked, c.found), c.expected);
+  }
+}
+
 }  // namespace

@@ -56,7 +56,7 @@ TEST(Sections, EveryOutputShowsTheSectionsItIsGiven) {
     SCOPED_TRACE(c.label);
     const report::report_model m = model_of(c.lines);
     const std::string summary = report::render_summary(m);
-    const std::string page = report::render_html(m, "usage.log");
+    const std::string page = report::render_html(m);
     const test_support::temp_dir dir;
     ASSERT_EQ(report::write_section_csvs(m, dir.path), "");
     for (const report::section& s : m.sections) {
@@ -157,7 +157,7 @@ std::vector<std::string> long_lists(int count) {
 TEST(Sections, ListsShowTheirLargestRowsAndSayHowManyMore) {
   const report::report_model m = model_of(long_lists(40));
   const std::string summary = report::render_summary(m);
-  const std::string page = report::render_html(m, "usage.log");
+  const std::string page = report::render_html(m);
   const struct {
     std::string id;
     std::size_t listed, screen, first_screen_row;  // first row's first text, as a number
@@ -189,6 +189,34 @@ TEST(Sections, ListsShowTheirLargestRowsAndSayHowManyMore) {
   // The CSV files keep every row.
   EXPECT_EQ(find_section(m, "groups")->rows.size(), 40u);
   EXPECT_EQ(find_section(m, "identities")->rows.size(), 40u);
+}
+
+TEST(Summary, RefusalsAreCountedOnlyWithoutADateOrGroupFilter) {
+  const struct {
+    bool counted;
+    std::string skipped_line, page_row;
+  } cases[] = {
+      {true,
+       "Skipped:   2 refusal, 0 orphan outcome, 0 unrecognised, 0 other program, 0 fragment; 1 entries left out by "
+       "--since, --until or --group\n",
+       "<tr><td class=\"text\">refusal</td><td>2</td></tr>"},
+      {false,
+       "Skipped:   refusal not counted with a date or group filter, 0 orphan outcome, 0 unrecognised, 0 other "
+       "program, 0 fragment; 1 entries left out by --since, --until or --group\n",
+       "<tr><td class=\"text\">refusal</td><td class=\"text\">not counted with a date or group filter</td></tr>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.skipped_line);
+    report::tally t;
+    t.refusals_counted = c.counted;
+    t.skipped[static_cast<std::size_t>(usage_log::skip_kind::refusal)] = 2;
+    t.left_out = 1;
+    report::finish_tally(t);
+    const report::report_model m = report::compute_sections(t);
+    const std::string summary = report::render_summary(m);
+    EXPECT_TRUE(summary.ends_with("\n" + c.skipped_line)) << summary;
+    EXPECT_NE(report::render_html(m).find(c.page_row), std::string::npos);
+  }
 }
 
 }  // namespace

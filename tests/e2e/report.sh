@@ -58,13 +58,20 @@ known_builds=${known_builds%$'\r'}
 exercises_header=exercise,builds,successes,failures,unknown,success_rate,students,faults,faults_rule_1,faults_rule_2
 exercises_header+=,faults_rule_3,faults_rule_4,faults_rule_5,faults_rule_6,faults_rule_7,fixed,median_fix_s,p90_fix_s,open
 
-report() { run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" "$@"; }
+# Every run is dated 2024-03-09 16:00 UTC, so that its outputs come out the same each time.
+report() { run_orvik "$case_dir" SOURCE_DATE_EPOCH=1710000000 -- "$ORVIK_REPORT_BIN" "$@"; }
+
+# about_lines FILES ASKED: the summary's first two lines for a run of the logs FILES.
+about_lines() {
+  lines "Read:      $1; made 2024-03-09 16:00" "Asked:     $2"
+}
 
 begin_case 'a known log: the whole summary, exit status 0'
 known_log "$case_dir/usage.log"
 report usage.log
 expect_status 0
-expect_text 'summary' "$known_summary"$'\n' "$case_dir/out"
+expect_text 'summary' "$(about_lines usage.log 'period all, groups all, not anonymised')"$'\n'"$known_summary"$'\n' \
+  "$case_dir/out"
 expect_text 'standard error' '' "$case_dir/err"
 end_case
 
@@ -187,6 +194,20 @@ capture expected printf '%s\r\n' "$exercises_header" 'td1/a.adb,2,1,1,0,50.0,1,0
   'td2/b.adb,0,0,0,0,,1,1,0,0,0,0,1,0,0,0,,,1'
 expect_text 'exercises.csv from 2024-03-05' "$expected" "$case_dir/csv/exercises.csv"
 grep -q '^Skipped: .*; 6 entries left out by' "$case_dir/out" || fail "left-out count: $(tail -n 1 "$case_dir/out")"
+# Fault lines are left out by the dates and the groups as builds are: in faults.csv and the tally.
+capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,line,column,rule,host' \
+  '513770100,2024-03-05T10:11:40,D,cy,2003,/home/cy/td2,b.adb,51,1,20,5,lab-pc-3'
+expect_text 'faults.csv from 2024-03-05' "$expected" "$case_dir/csv/faults.csv"
+grep -qx 'Rules broken most: 1 fault line, by rule' "$case_dir/out" ||
+  fail "rules from 2024-03-05: $(grep '^Rules' "$case_dir/out")"
+report --csv csv --group c usage.log central.log
+expect_status 0
+capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,line,column,rule,host' \
+  '513680000,2024-03-04T09:10:00,C,ann,2001,/home/ann/td1,a.adb,100,5,4,2,' \
+  '513680100,2024-03-04T09:11:40,C,bob,2002,/home/bob/td1,a.adb,-1,1,1,7,lab-pc-3'
+expect_text 'faults.csv of group C' "$expected" "$case_dir/csv/faults.csv"
+grep -qx 'Rules broken most: 2 fault lines, by rule' "$case_dir/out" ||
+  fail "rules of group C: $(grep '^Rules' "$case_dir/out")"
 # Files named in the other order: the same episodes.
 report --csv csv central.log usage.log
 grep -q '^td1/a.adb,5,3,2,0,60.0,2,2,0,1,0,0,0,0,1,3,300,600,0' "$case_dir/csv/exercises.csv" ||
@@ -198,10 +219,12 @@ known_log "$case_dir/all"
 head -n 3 "$case_dir/all" | gzip -9n >"$case_dir/usage.log.2.gz"
 sed -n 4,5p "$case_dir/all" >"$case_dir/stdin"
 tail -n +6 "$case_dir/all" >"$case_dir/usage.log"
-(cd "$case_dir" && env -i PATH="$e2e_path" "$ORVIK_REPORT_BIN" --csv csv usage.log.2.gz - usage.log <stdin >out 2>err)
+(cd "$case_dir" && env -i PATH="$e2e_path" SOURCE_DATE_EPOCH=1710000000 "$ORVIK_REPORT_BIN" --csv csv usage.log.2.gz - \
+  usage.log <stdin >out 2>err)
 status=$?
 expect_status 0
-expect_text 'summary' "$known_summary"$'\n' "$case_dir/out"
+capture expected about_lines 'usage.log.2.gz, standard input, usage.log' 'period all, groups all, not anonymised'
+expect_text 'summary' "$expected$known_summary"$'\n' "$case_dir/out"
 expect_text 'builds.csv' "$known_builds"$'\r\n' "$case_dir/csv/builds.csv"
 end_case
 
@@ -211,13 +234,89 @@ report --csv csv --since 2024-03-05 --until=2024-03-05 usage.log
 expect_status 0
 capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1p;4,5p"'
 expect_text 'builds.csv' "$expected" "$case_dir/csv/builds.csv"
-grep -q '^Skipped: .*; 3 entries left out by' "$case_dir/out" || fail "left-out count: $(tail -n 1 "$case_dir/out")"
+# A refusal has no date and no group: it is not counted when either filter is given.
+capture expected lines 'Skipped:   refusal not counted with a date or group filter, 1 orphan outcome, 1 unrecognised, 0 other program, 1 fragment; 3 entries left out by --since, --until or --group'
+tail -n 1 "$case_dir/out" >"$case_dir/skipped"
+expect_text 'the skipped line' "$expected" "$case_dir/skipped"
+capture expected printf '%s\r\n' 'kind,count' 'refusal,not counted with a date or group filter' 'orphan outcome,1' \
+  'unrecognised,1' 'other program,0' 'fragment,1' '"left out by --since, --until or --group",3'
+expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
 report --csv csv --until 2024-03-04 usage.log
 capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1,3p"'
 expect_text 'builds.csv up to the first day' "$expected" "$case_dir/csv/builds.csv"
-report --csv csv --group d --group Z usage.log
+report --csv csv --group d usage.log
 capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1p;5,6p"'
 expect_text 'builds.csv of group D' "$expected" "$case_dir/csv/builds.csv"
+grep -q '^Skipped:   refusal not counted with a date or group filter, 1 orphan outcome, ' "$case_dir/out" ||
+  fail "skipped with --group: $(tail -n 1 "$case_dir/out")"
+grep -q '^refusal,not counted with a date or group filter' "$case_dir/csv/skipped.csv" ||
+  fail "skipped.csv with --group: $(sed -n 2p "$case_dir/csv/skipped.csv")"
+end_case
+
+begin_case 'the summary and the page say what they show: no option'
+known_log "$case_dir/usage.log"
+report --html page.html usage.log
+expect_status 0
+head -n 3 "$case_dir/out" >"$case_dir/about"
+capture expected about_lines usage.log 'period all, groups all, not anonymised'
+expect_text 'the top of the summary' "$expected"'Period:    2024-03-04 to 2024-03-05 (2 days with builds)'$'\n' "$case_dir/about"
+sed -n '/^<h1>/,/^<\/dl>/p' "$case_dir/page.html" >"$case_dir/about"
+capture expected lines '<h1>Builds with orvik</h1>' '<dl class="about">' '<dt>logs read</dt><dd>usage.log</dd>' \
+  '<dt>period asked</dt><dd>all</dd>' '<dt>period found</dt><dd>2024-03-04 to 2024-03-05</dd>' \
+  '<dt>groups kept</dt><dd>all</dd>' '<dt>anonymised</dt><dd>no</dd>' \
+  '<dt>made</dt><dd>2024-03-09 16:00 (local time)</dd>' '</dl>'
+expect_text 'the page under its title' "$expected" "$case_dir/about"
+end_case
+
+begin_case 'the summary and the page say what they show: dates, groups, anonymised, local time'
+known_log "$case_dir/usage.log"
+cp "$case_dir/usage.log" "$case_dir/<b>.log"
+run_orvik "$case_dir" SOURCE_DATE_EPOCH=1710000000 TZ=CET-1 -- "$ORVIK_REPORT_BIN" --since 2024-03-05 \
+  --until 2024-03-05 --group d --group C --anonymise --html page.html usage.log '<b>.log'
+expect_status 0
+head -n 3 "$case_dir/out" >"$case_dir/about"
+capture expected lines 'Read:      usage.log, <b>.log; made 2024-03-09 17:00' \
+  'Asked:     period 2024-03-05 to 2024-03-05, groups d, C, anonymised' \
+  'Period:    2024-03-05 to 2024-03-05 (1 day with builds)'
+expect_text 'the top of the summary' "$expected" "$case_dir/about"
+sed -n '/^<h1>/,/^<\/dl>/p' "$case_dir/page.html" >"$case_dir/about"
+capture expected lines '<h1>Builds with orvik</h1>' '<dl class="about">' \
+  '<dt>logs read</dt><dd>usage.log, &lt;b&gt;.log</dd>' '<dt>period asked</dt><dd>2024-03-05 to 2024-03-05</dd>' \
+  '<dt>period found</dt><dd>2024-03-05 to 2024-03-05</dd>' '<dt>groups kept</dt><dd>d, C</dd>' \
+  '<dt>anonymised</dt><dd>yes (--anonymise)</dd>' '<dt>made</dt><dd>2024-03-09 17:00 (local time)</dd>' '</dl>'
+expect_text 'the page under its title' "$expected" "$case_dir/about"
+grep -q '<tr><td class="text">refusal</td><td class="text">not counted with a date or group filter</td></tr>' \
+  "$case_dir/page.html" || fail "the refusals on the page: $(grep -o '<tr><td class="text">refusal</td>.*' "$case_dir/page.html")"
+run_orvik "$case_dir" SOURCE_DATE_EPOCH=1710000000 -- "$ORVIK_REPORT_BIN" --since 2024-03-05 usage.log
+grep -qx 'Asked:     period from 2024-03-05, groups all, not anonymised' "$case_dir/out" ||
+  fail "since alone: $(sed -n 2p "$case_dir/out")"
+run_orvik "$case_dir" SOURCE_DATE_EPOCH=1710000000 -- "$ORVIK_REPORT_BIN" --until 2024-03-04 usage.log
+grep -qx 'Asked:     period to 2024-03-04, groups all, not anonymised' "$case_dir/out" ||
+  fail "until alone: $(sed -n 2p "$case_dir/out")"
+end_case
+
+begin_case '--group that names no group of the logs read: status 2, the groups listed, nothing written'
+known_log "$case_dir/usage.log"
+mkdir "$case_dir/csv"
+printf 'old builds\n' >"$case_dir/csv/builds.csv"
+printf 'old page\n' >"$case_dir/page.html"
+report --csv csv --html page.html --group d --group Z usage.log
+expect_status 2
+expect_text 'standard output' '' "$case_dir/out"
+# No temporary file is left beside the old one.
+ls -A "$case_dir/csv" >"$case_dir/listed"
+expect_text 'the CSV directory' $'builds.csv\n' "$case_dir/listed"
+expect_text 'standard error' $'orvik-report: --group Z matches no group of the logs read (groups: C, D)\n' "$case_dir/err"
+expect_text 'builds.csv' $'old builds\n' "$case_dir/csv/builds.csv"
+expect_text 'page.html' $'old page\n' "$case_dir/page.html"
+report --csv fresh --anonymise --group c --group E usage.log
+expect_status 2
+expect_text 'standard error' $'orvik-report: --group E matches no group of the logs read (groups: C, D)\n' "$case_dir/err"
+[ ! -e "$case_dir/fresh" ] || fail "fresh was created: $(ls -A "$case_dir/fresh")"
+# Group D is in the logs read, though the dates leave all its entries out.
+report --until 2024-03-04 --group d usage.log
+expect_status 0
+grep -q '^Entries:   0 ' "$case_dir/out" || fail "entries: $(grep '^Entries' "$case_dir/out")"
 end_case
 
 begin_case '--anonymise: no login and no uid in any output'
