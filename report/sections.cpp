@@ -100,6 +100,7 @@ section groups_section(const tally& t) {
              {"success rate"},
              {std::string(k_ok_colour)},
              " %"};
+  s.frame.counts = false;
   s.columns = counts_columns({"group", "group"}, {{"students", "students"}});
   for (const std::uint32_t i : groups_by_builds(t)) {
     const group_stats& g = t.groups[i];
@@ -192,6 +193,7 @@ section time_to_fix_section(const tally& t) {
              {"median"},
              {"#6a1b9a"},
              " min"};
+  s.frame.counts = false;
   s.columns = {{"exercise", ""}, {"median", ""}, {"90th percentile", ""}, {"episodes closed", ""}, {"still open", ""}};
   for (const std::uint32_t i : exercises_by_median_fix(t)) {
     const exercise_stats& e = t.exercises[i];
@@ -217,7 +219,7 @@ section rules_section(const tally& t) {
   }
   s.screen_title = plural_line("Rules broken most: %lld fault line%s, by rule", t.faults);
   s.chart = chart_kind::rows;
-  s.frame = {"chart-rules", "Fault lines by rule", "fault lines", "rule", {"faults"}, {"#ef6c00"}, "", 450};
+  s.frame = {"chart-rules", "Fault lines by rule", "fault lines", "rule", {"faults"}, {"#ef6c00"}, "", 470};
   s.columns = {{"rule", ""}, {"fault lines", ""}, {"students", ""}};
   for (const int r : rules_by_faults(t)) {
     const auto at = static_cast<std::size_t>(r);

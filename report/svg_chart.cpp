@@ -21,14 +21,37 @@ std::string number(double value) {
   return s;
 }
 
-// A round value at or above `max` for the end of an axis: 1, 2 or 5 times a power of ten.
-double axis_end(double max) {
-  if (max <= 0) return 1;
-  const double power = std::pow(10.0, std::floor(std::log10(max)));
-  for (const double step : {1.0, 2.0, 5.0, 10.0}) {
-    if (step * power >= max) return step * power;
+// How many characters wide byte `c` is drawn: none for the continuation of a UTF-8 character,
+// four for a control byte, which the page shows as a backslash and three digits.
+double byte_width(unsigned char c) {
+  if ((c & 0xc0) == 0x80) return 0;
+  return base::is_control_byte(c) ? 4 : 1;
+}
+
+// `value` in thousands, millions... with three significant figures at most: 1.2k, 186k, 1.2M.
+std::string abbreviated(long long value) {
+  static constexpr struct {
+    double size;
+    const char* suffix;
+  } k_units[] = {{1e3, "k"}, {1e6, "M"}, {1e9, "G"}, {1e12, "T"}, {1e15, "P"}, {1e18, "E"}};
+  const double v = static_cast<double>(value);
+  for (const auto& unit : k_units) {
+    const double x = v / unit.size;
+    // Rounded first, so that 9960 is 10k rather than 10.0k and 999 600 is 1M rather than 1000k.
+    if (std::round(x * 10) / 10 < 10) return number(std::round(x * 10) / 10) + unit.suffix;
+    if (std::round(x) < 1000 || unit.size == 1e18) return number(std::round(x)) + unit.suffix;
   }
-  return 10 * power;
+  return std::to_string(value);
+}
+
+// Whether `text` at `font_size` is no wider than `width`, give or take a rounding.
+bool fits(std::string_view text, double width, double font_size) { return text_width(text, font_size) <= width + 1e-9; }
+
+// Opens a text element at (`x`, `y`) of class `cls` with `extra` attributes, without its content.
+void open_text(std::string& out, double x, double y, std::string_view cls, std::string_view extra) {
+  out += "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" class=\"" + std::string(cls) + "\"";
+  if (!extra.empty()) out += " " + std::string(extra);
+  out += ">";
 }
 
 void open_svg(std::string& out, const chart_frame& frame, int width, int height) {
@@ -56,9 +79,7 @@ void close_svg(std::string& out, const chart_frame& frame) {
 
 void text(std::string& out, double x, double y, std::string_view cls, std::string_view content,
           std::string_view extra = "") {
-  out += "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" class=\"" + std::string(cls) + "\"";
-  if (!extra.empty()) out += " " + std::string(extra);
-  out += ">";
+  open_text(out, x, y, cls, extra);
   append_html(out, content);
   out += "</text>";
 }
@@ -70,7 +91,78 @@ void rect(std::string& out, double x, double y, double w, double h, std::string_
   out += "</title></rect>";
 }
 
+// The label of a row chart's row ending at `left` less a gap: cut to the room between the y
+// axis's label and the bars, with the whole label in its title when cut.
+void row_label(std::string& out, double left, double y, std::string_view label) {
+  constexpr double gap = 8, axis_label_room = 24;
+  const std::string shown = fit_label(label, left - gap - axis_label_room, k_row_label_font_size);
+  open_text(out, left - gap, y, "row-label", "text-anchor=\"end\"");
+  if (shown != label) {
+    out += "<title>";
+    append_html(out, label);
+    out += "</title>";
+  }
+  append_html(out, shown);
+  out += "</text>";
+}
+
 }  // namespace
+
+axis_scale value_axis(double max, bool counts) {
+  if (!(max > 0)) max = 1;  // nothing to show: an axis from 0 to 1
+  // The smallest step that needs at most 6 is at least a tenth of max's power of ten.
+  int exponent = static_cast<int>(std::floor(std::log10(max))) - 1;
+  if (counts) exponent = std::max(exponent, 0);
+  for (;; ++exponent) {
+    for (const double multiple : {1.0, 2.0, 5.0}) {
+      const double step = multiple * std::pow(10.0, exponent);
+      // A hair below, so that 0.6 on steps of 0.1 is 6 steps despite rounding.
+      const double steps = std::ceil(max / step * (1 - 1e-12));
+      if (steps > 6) continue;
+      axis_scale axis{steps * step, {}};
+      for (int i = 0; i <= static_cast<int>(steps); ++i) axis.ticks.push_back(i * step);
+      return axis;
+    }
+  }
+}
+
+std::string tick_text(double value, double step) {
+  const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+  char text[48];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+double text_width(std::string_view text, double font_size) {
+  // Digits and most Latin letters of a sans-serif font are about 0.6 of its size wide.
+  double chars = 0;
+  for (const char c : text) chars += byte_width(static_cast<unsigned char>(c));
+  return chars * font_size * 0.6;
+}
+
+std::string cell_text(long long value, double width) {
+  std::string exact = std::to_string(value);
+  if (fits(exact, width, k_cell_font_size)) return exact;
+  std::string shorter = abbreviated(value);
+  if (fits(shorter, width, k_cell_font_size)) return shorter;
+  return {};
+}
+
+std::string fit_label(std::string_view label, double width, double font_size) {
+  if (fits(label, width, font_size)) return std::string(label);
+  // Counted in characters, one kept for the ellipsis, so that no rounding lets one too many in.
+  const double room = std::floor(width / text_width("x", font_size) + 1e-9) - 1;
+  if (room < 0) return {};
+  double used = 0;
+  std::size_t end = 0;  // where the kept part ends, always before the first byte of a character
+  while (end < label.size()) {
+    used += byte_width(static_cast<unsigned char>(label[end]));
+    if (used > room) break;
+    ++end;
+    while (end < label.size() && byte_width(static_cast<unsigned char>(label[end])) == 0) ++end;
+  }
+  return std::string(label.substr(0, end)) + "\u2026";
+}
 
 void append_html(std::string& out, std::string_view text) {
   for (const char c : text) {
@@ -105,15 +197,16 @@ std::string column_chart(const chart_frame& frame, const std::vector<bar>& bars)
     for (const double v : b.values) sum += v;
     max = std::max(max, sum);
   }
-  const double end = axis_end(max);
+  const axis_scale axis = value_axis(max, frame.counts);
+  const double end = axis.end;
   std::string out;
   open_svg(out, frame, static_cast<int>(width), static_cast<int>(height));
   text(out, width / 2, 22, "chart-title", frame.title, "text-anchor=\"middle\"");
-  for (int tick = 0; tick <= 4; ++tick) {
-    const double y = top + plot_h - plot_h * tick / 4;
+  for (const double tick : axis.ticks) {
+    const double y = top + plot_h - plot_h * tick / end;
     out += "<line x1=\"" + number(left) + "\" x2=\"" + number(left + plot_w) + "\" y1=\"" + number(y) + "\" y2=\"" +
            number(y) + "\" class=\"grid\"/>";
-    text(out, left - 6, y + 4, "tick", number(end * tick / 4), "text-anchor=\"end\"");
+    text(out, left - 6, y + 4, "tick", tick_text(tick, axis.ticks[1]), "text-anchor=\"end\"");
   }
   const double step = bars.empty() ? plot_w : plot_w / static_cast<double>(bars.size());
   const std::size_t label_every = std::max<std::size_t>(1, (bars.size() + 9) / 10);
@@ -154,23 +247,24 @@ std::string row_chart(const chart_frame& frame, const std::vector<bar>& bars, do
       for (const double v : b.values) sum += v;
       max = std::max(max, sum);
     }
-    max = axis_end(max);
   }
+  const axis_scale axis = value_axis(max, frame.counts);
+  max = axis.end;
   std::string out;
   open_svg(out, frame, static_cast<int>(width), static_cast<int>(height));
   text(out, width / 2, 22, "chart-title", frame.title, "text-anchor=\"middle\"");
   const double axis_y = top + row * static_cast<double>(std::max<std::size_t>(bars.size(), 1));
-  for (int tick = 0; tick <= 4; ++tick) {
-    const double x = left + plot_w * tick / 4;
+  for (const double tick : axis.ticks) {
+    const double x = left + plot_w * tick / max;
     out += "<line x1=\"" + number(x) + "\" x2=\"" + number(x) + "\" y1=\"" + number(top) + "\" y2=\"" + number(axis_y) +
            "\" class=\"grid\"/>";
-    text(out, x, axis_y + 14, "tick", number(max * tick / 4), "text-anchor=\"middle\"");
+    text(out, x, axis_y + 14, "tick", tick_text(tick, axis.ticks[1]), "text-anchor=\"middle\"");
   }
   if (bars.empty()) text(out, left + plot_w / 2, top + row * 0.7, "tick", "no data", "text-anchor=\"middle\"");
   for (std::size_t i = 0; i < bars.size(); ++i) {
     const bar& b = bars[i];
     const double y = top + row * static_cast<double>(i);
-    text(out, left - 8, y + row * 0.7, "row-label", b.label, "text-anchor=\"end\"");
+    row_label(out, left, y + row * 0.7, b.label);
     double x = left, sum = 0;
     for (std::size_t s = 0; s < b.values.size(); ++s) {
       const double w = plot_w * b.values[s] / max;
@@ -215,8 +309,10 @@ std::string heat_map(const chart_frame& frame, const std::vector<std::string>& r
       const std::string fill = "hsl(210,70%," + number(97 - 72 * share) + "%)";
       rect(out, x, y, cell_w - 1, cell_h - 1, fill,
            rows[r] + " " + columns[c] + ": " + std::to_string(value) + std::string(frame.unit));
-      if (value > 0) {
-        text(out, x + cell_w / 2, y + cell_h * 0.65, share > 0.5 ? "cell light" : "cell", std::to_string(value),
+      // A count too wide for its cell is shortened there; its title keeps it whole.
+      const std::string shown = value > 0 ? cell_text(value, cell_w - 1) : "";
+      if (!shown.empty()) {
+        text(out, x + cell_w / 2, y + cell_h * 0.65, share > 0.5 ? "cell light" : "cell", shown,
              "text-anchor=\"middle\"");
       }
     }

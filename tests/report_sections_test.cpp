@@ -154,6 +154,23 @@ std::vector<std::string> long_lists(int count) {
   return lines;
 }
 
+TEST(Sections, TheRulesChartShowsEveryRuleWhole) {
+  std::vector<std::string> lines;
+  for (int r = 1; r <= usage_log::k_rules; ++r)
+    lines.push_back("1#2024-03-07--09:05:00#C#ann#1000# regle " + std::to_string(r) +
+                    " /home/ann/td1/a.adb (9 bytes) 3:1");
+  const report::report_model m = model_of(lines);
+  const report::section* s = find_section(m, "rules");
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->bars.size(), static_cast<std::size_t>(usage_log::k_rules));
+  const std::string svg = report::row_chart(s->frame, s->bars, s->scale_end);
+  for (const report::bar& b : s->bars) {
+    SCOPED_TRACE(b.label);
+    EXPECT_NE(svg.find("class=\"row-label\" text-anchor=\"end\">" + report::html(b.label) + "</text>"),
+              std::string::npos);
+  }
+}
+
 TEST(Sections, ListsShowTheirLargestRowsAndSayHowManyMore) {
   const report::report_model m = model_of(long_lists(40));
   const std::string summary = report::render_summary(m);
