@@ -14,6 +14,7 @@
 #include "base/whole_file.h"
 #include "report/figures.h"
 #include "report/sections.h"
+#include "report/tally.h"
 
 namespace report {
 namespace {
@@ -25,6 +26,17 @@ constexpr std::size_t k_rows_at_once = 1 << 20;
 
 constexpr std::string_view k_faults_header =
     "time_offset,date,group,login,uid,directory,source,size,line,column,rule,host";
+
+// One row per attempt, a build or a fault line, with its outcome, for spreadsheets.
+constexpr std::string_view k_attempts_header =
+    "time_offset,date,group,login,uid,directory,source,size,exercise,outcome,status,line,column,rule,host";
+
+// By `entry_csv`.
+constexpr std::array<std::pair<std::string_view, std::string_view>, k_entry_csvs> k_entry_files = {{
+    {"/builds.csv", k_builds_header},
+    {"/faults.csv", k_faults_header},
+    {"/attempts.csv", k_attempts_header},
+}};
 
 // One field of a row and whether it is numeric.
 struct field {
@@ -125,11 +137,10 @@ std::string open_entry_csvs(entry_csvs& csv, const std::string& dir) {
     csv.dir = dir;
   else if (errno != EEXIST)
     return failure(dir);
-  for (const auto& [file, name, header] : {std::tuple{&csv.builds, "/builds.csv", k_builds_header},
-                                           std::tuple{&csv.faults, "/faults.csv", k_faults_header}}) {
-    const std::string error = base::open_pending_file(*file, dir + name);
+  for (std::size_t i = 0; i < k_entry_csvs; ++i) {
+    const std::string error = base::open_pending_file(csv.files[i], dir + std::string(k_entry_files[i].first));
     if (!error.empty()) return error;
-    base::append_to_pending_file(*file, std::string(header).append("\r\n"));
+    base::append_to_pending_file(csv.files[i], std::string(k_entry_files[i].second).append("\r\n"));
   }
   return "";
 }
@@ -139,16 +150,24 @@ void write_entry_row(entry_csvs& csv, const usage_log::log_entry& e) {
   const std::size_t dashes = csv.date.find("--");
   if (dashes != std::string::npos) csv.date.replace(dashes, 2, "T");
   const bool fault = e.kind == usage_log::entry_kind::fault;
-  std::string& row = fault ? csv.faults_rows : csv.builds_rows;
-  // Both files open with the run's record and the source.
+  std::string& row = csv.rows[fault ? faults_csv : builds_csv];
+  std::string& attempt = csv.rows[attempts_csv];
+  // Every file opens with the run's record and the source.
   for (const field& f : {field{e.time_offset, true}, field{csv.date}, field{e.group}, field{e.login},
                          field{e.uid, true}, field{e.directory}, field{e.source}, field{e.size, true}}) {
     append_csv_field(row, f.text, f.numeric);
     row += ',';
+    append_csv_field(attempt, f.text, f.numeric);
+    attempt += ',';
   }
+  const std::string_view outcome = outcome_word(outcome_of(e));
+  const std::string_view exercise = exercise_of(e.directory, e.source);
   if (fault) {
     const char rule[2] = {static_cast<char>('0' + e.rule), '\0'};
     append_row(row, {{e.fault_line, true}, {e.fault_column, true}, {rule, true}, {e.host}});
+    append_row(
+        attempt,
+        {{exercise}, {outcome}, {"", true}, {e.fault_line, true}, {e.fault_column, true}, {rule, true}, {e.host}});
   } else {
     // The actors column joins the names with single blanks instead of ", ".
     csv.actors.clear();
@@ -157,32 +176,32 @@ void write_entry_row(entry_csvs& csv, const usage_log::log_entry& e) {
       csv.actors += e.actors[i];
     }
     append_row(row, {{csv.actors}, {e.status, true}, {e.host}});
+    append_row(attempt, {{exercise}, {outcome}, {e.status, true}, {"", true}, {"", true}, {"", true}, {e.host}});
   }
-  if (row.size() >= k_rows_at_once) {
-    base::append_to_pending_file(fault ? csv.faults : csv.builds, row);
-    row.clear();
+  for (std::size_t i = 0; i < k_entry_csvs; ++i) {
+    if (csv.rows[i].size() < k_rows_at_once) continue;
+    base::append_to_pending_file(csv.files[i], csv.rows[i]);
+    csv.rows[i].clear();
   }
 }
 
 std::string close_entry_csvs(entry_csvs& csv) {
   std::string error;
-  for (const auto& [file, rows] :
-       {std::pair{&csv.builds, &csv.builds_rows}, std::pair{&csv.faults, &csv.faults_rows}}) {
-    if (file->fd < 0) continue;
-    base::append_to_pending_file(*file, *rows);
-    rows->clear();
-    // After a failure, the other file is left as it was too.
+  for (std::size_t i = 0; i < k_entry_csvs; ++i) {
+    if (csv.files[i].fd < 0) continue;
+    base::append_to_pending_file(csv.files[i], csv.rows[i]);
+    csv.rows[i].clear();
+    // After a failure, the other files are left as they were too.
     if (error.empty())
-      error = base::commit_pending_file(*file);
+      error = base::commit_pending_file(csv.files[i]);
     else
-      base::discard_pending_file(*file);
+      base::discard_pending_file(csv.files[i]);
   }
   return error;
 }
 
 void discard_entry_csvs(entry_csvs& csv) {
-  base::discard_pending_file(csv.builds);
-  base::discard_pending_file(csv.faults);
+  for (base::pending_file& file : csv.files) base::discard_pending_file(file);
   // A directory someone else filled meanwhile stays: rmdir removes only an empty one.
   if (!csv.dir.empty()) ::rmdir(csv.dir.c_str());
   csv.dir.clear();

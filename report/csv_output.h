@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -15,28 +16,29 @@ namespace report {
 // a comma, a double quote or a line end is quoted. `numeric` fields are written as they are.
 void append_csv_field(std::string& out, std::string_view field, bool numeric);
 
-// builds.csv and faults.csv, written one row per entry or fault line as the logs are read, each to
-// a temporary file that replaces it when closed.
+// The CSV files with one row per line read, written as the logs are read, each to a temporary file
+// that replaces it when closed.
+enum entry_csv : std::size_t { builds_csv, faults_csv, attempts_csv, k_entry_csvs };
+
 struct entry_csvs {
-  base::pending_file builds;
-  base::pending_file faults;
-  std::string builds_rows, faults_rows;  // rows not yet written, a megabyte at a time
-  std::string actors, date;              // reused from row to row
-  std::string dir;                       // set when `open_entry_csvs` created it
+  std::array<base::pending_file, k_entry_csvs> files;
+  std::array<std::string, k_entry_csvs> rows;  // rows not yet written, a megabyte at a time
+  std::string actors, date;                    // reused from row to row
+  std::string dir;                             // set when `open_entry_csvs` created it
 };
 
-// Creates `dir` when missing (never writable by everyone) and opens `dir`/builds.csv and
-// `dir`/faults.csv with their headers; returns "" or the failure.
+// Creates `dir` when missing (never writable by everyone) and opens `dir`/builds.csv,
+// `dir`/faults.csv and `dir`/attempts.csv with their headers; returns "" or the failure.
 std::string open_entry_csvs(entry_csvs& csv, const std::string& dir);
 
-// Writes the row of `e` to builds.csv, or to faults.csv for a fault line.
+// Writes the row of `e` to builds.csv, or to faults.csv for a fault line, and to attempts.csv.
 void write_entry_row(entry_csvs& csv, const usage_log::log_entry& e);
 
-// Closes both files, each replacing its target; returns "" or the first failure, with the files
+// Closes the files, each replacing its target; returns "" or the first failure, with the files
 // not yet replaced left as they were.
 std::string close_entry_csvs(entry_csvs& csv);
 
-// Removes both temporary files, the targets left as they were, and the directory when
+// Removes the temporary files, the targets left as they were, and the directory when
 // `open_entry_csvs` created it and nothing else is in it.
 void discard_entry_csvs(entry_csvs& csv);
 

@@ -6,23 +6,42 @@
 
 namespace report {
 
-// A student's attempts at one exercise, kept for the time-to-fix: a build with an outcome is a
-// success (status 0) or a failure, a fault line a failure. Logs may come in any order (rotated
+// What became of an attempt: the build succeeded, the compiler or make failed, orvik stopped it on
+// a course rule (a fault line), or the log does not say.
+enum class outcome : std::uint8_t { ok = 0, failed = 1, refused = 2, unknown = 3 };
+
+// "ok", "failed", "refused" or "unknown".
+std::string_view outcome_word(outcome o);
+
+// A time offset as logged: a decimal number of at most 15 digits, may begin with '-'. False for
+// anything else, which cannot be put in time order.
+bool parse_offset(std::string_view text, long long& offset);
+
+// A student's attempts at one exercise, with their outcomes. Logs may come in any order (rotated
 // files named newest first, a central host's file beside older plain logs), and an attempt read
 // last may fall between any two read before, so every attempt is kept until the end: 4 bytes each.
 struct attempt_list {
-  long long base = 0;                  // the time_offset of the first attempt kept
-  std::vector<std::int32_t> attempts;  // (time_offset - base) * 2, plus 1 for a failure, in log order
+  long long base = 0;                  // the time offset of the first attempt kept
+  std::vector<std::int32_t> attempts;  // (time offset - base) * 4 + outcome, in log order
 };
 
-// Appends the attempt at `time_offset`; false when it is left out: an offset that is no number of
-// at most 15 digits, or one more than 34 years from the list's first.
-bool add_attempt(attempt_list& list, std::string_view time_offset, bool failure);
+// Appends an attempt at `offset`; false when it is left out: one more than 17 years from the
+// list's first.
+bool add_attempt(attempt_list& list, long long offset, outcome o);
 
-// Orders `list` by time_offset, ties in log order, and walks its episodes: a failure when none is
-// open opens one, the next success closes it. Appends each closed episode's time-to-fix in
-// seconds to `fixes`; returns whether an episode is still open at the end.
-bool close_episodes(attempt_list& list, std::vector<long long>& fixes);
+// What the walk of a list in time order finds.
+struct attempt_walk {
+  bool open = false;                   // an episode is still open at the end
+  long long attempts_to_first_ok = 0;  // attempts up to and including the first success; 0 when none
+  // The failed and refused attempts since the latest success (or since the first attempt), unknown
+  // outcomes skipped, and the offsets of the first and last of them.
+  long long run = 0, run_first = 0, run_last = 0;
+};
+
+// Orders `list` by time offset, ties in log order, and walks its episodes: a failed or refused
+// attempt when none is open opens one, the next success closes it; unknown outcomes do neither.
+// Appends each closed episode's time-to-fix in seconds to `fixes`.
+attempt_walk walk_attempts(attempt_list& list, std::vector<long long>& fixes);
 
 // The value at rank ceil(`percent` * n / 100) of the n values of `sorted` (nearest rank), or -1
 // when there are none.

@@ -11,6 +11,37 @@ std::string day_text(long long day) {
   return text;
 }
 
+std::string stamp_string(const stamp_text& stamp) {
+  return stamp[0] == '\0' ? std::string() : std::string(stamp.data(), stamp.size());
+}
+
+std::string stamp_before(const stamp_text& stamp, long long seconds) {
+  const std::string text = stamp_string(stamp);
+  if (text.empty()) return text;
+  // "YYYY-MM-DD--hh:mm:ss", checked when it was kept.
+  const auto field = [&](std::size_t at, std::size_t length) { return std::stoll(text.substr(at, length)); };
+  long long time =
+      usage_log::days_from_civil(field(0, 4), static_cast<unsigned>(field(5, 2)), static_cast<unsigned>(field(8, 2))) *
+          86400 +
+      field(12, 2) * 3600 + field(15, 2) * 60 + field(18, 2) - seconds;
+  long long days = time >= 0 ? time / 86400 : -((-time + 86399) / 86400);
+  const long long second_of_day = time - days * 86400;
+  // The civil date of a day number (proleptic Gregorian), in eras of 400 years.
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long day_of_era = days - era * 146097;
+  const long long year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
+  const long long day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const long long shifted_month = (5 * day_of_year + 2) / 153;
+  const long long day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
+  const long long month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
+  const long long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
+  char out[128];
+  std::snprintf(out, sizeof out, "%04lld-%02lld-%02lld--%02lld:%02lld:%02lld", year, month, day, second_of_day / 3600,
+                second_of_day / 60 % 60, second_of_day % 60);
+  return out;
+}
+
 std::string rate_text(double rate) {
   if (rate < 0) return "-";
   char text[32];
@@ -41,30 +72,55 @@ std::vector<std::uint32_t> exercises_most_first(const tally& t, Key key) {
 
 }  // namespace
 
-std::vector<std::uint32_t> groups_by_builds(const tally& t) {
+std::vector<std::uint32_t> groups_by_attempts(const tally& t) {
   return sorted_numbers(t.groups.size(), [&](auto a, auto b) {
     const group_stats &x = t.groups[a], &y = t.groups[b];
-    if (x.counts.builds != y.counts.builds) return x.counts.builds > y.counts.builds;
+    if (x.counts.attempts() != y.counts.attempts()) return x.counts.attempts() > y.counts.attempts();
     return x.name < y.name;
   });
 }
 
-std::vector<std::uint32_t> hosts_by_builds(const tally& t) {
+std::vector<std::uint32_t> hosts_by_attempts(const tally& t) {
   return sorted_numbers(t.hosts.size(), [&](auto a, auto b) {
     const host_stats &x = t.hosts[a], &y = t.hosts[b];
-    if (x.counts.builds != y.counts.builds) return x.counts.builds > y.counts.builds;
+    if (x.counts.attempts() != y.counts.attempts()) return x.counts.attempts() > y.counts.attempts();
     return x.name < y.name;
   });
 }
 
 bool has_hosts(const tally& t) { return t.hosts.size() > 1 || (t.hosts.size() == 1 && !t.hosts[0].name.empty()); }
 
-std::vector<std::uint32_t> exercises_by_failures(const tally& t) {
-  return exercises_most_first(t, [](const exercise_stats& e) { return e.counts.failures; });
+double share_not_ok(const outcome_counts& c) {
+  const double rate = success_rate(c);
+  return rate < 0 ? -1 : 100 - rate;
+}
+
+std::vector<std::uint32_t> exercises_by_difficulty(const tally& t) {
+  return sorted_numbers(t.exercises.size(), [&](auto a, auto b) {
+    const exercise_stats &x = t.exercises[a], &y = t.exercises[b];
+    if (x.stray != y.stray) return y.stray;
+    if (!x.stray) {
+      // Equal fractions give equal shares: a division is rounded once, from the same real value.
+      const double p = share_not_ok(x.counts), q = share_not_ok(y.counts);
+      if (p != q) return p > q;
+    }
+    if (x.counts.attempts() != y.counts.attempts()) return x.counts.attempts() > y.counts.attempts();
+    return x.name < y.name;
+  });
 }
 
 std::vector<std::uint32_t> exercises_by_faults(const tally& t) {
-  return exercises_most_first(t, [](const exercise_stats& e) { return e.faults; });
+  return exercises_most_first(t, [](const exercise_stats& e) { return e.counts.refused; });
+}
+
+std::vector<std::uint32_t> exercises_by_first_attempt(const tally& t) {
+  return sorted_numbers(t.exercises.size(), [&](auto a, auto b) {
+    const exercise_stats &x = t.exercises[a], &y = t.exercises[b];
+    // Exercises without a timed attempt go last, in log order.
+    if (x.timed != y.timed) return x.timed;
+    if (x.timed && x.first_offset != y.first_offset) return x.first_offset < y.first_offset;
+    return a < b;
+  });
 }
 
 std::vector<std::uint32_t> exercises_by_median_fix(const tally& t) {

@@ -13,23 +13,38 @@ namespace report {
 // The day YYYYMMDD as "YYYY-MM-DD".
 std::string day_text(long long day);
 
+// A kept stamp as text, or "" when none was kept.
+std::string stamp_string(const stamp_text& stamp);
+
+// The stamp `seconds` before `stamp`, by the calendar (a change of clock between the two is not
+// seen), or "" when none was kept.
+std::string stamp_before(const stamp_text& stamp, long long seconds);
+
 // A success rate from `success_rate` as "78.9 %", or "-" when no outcome is known.
 std::string rate_text(double rate);
 
-// Indexes of the groups, most builds first, then by name.
-std::vector<std::uint32_t> groups_by_builds(const tally& t);
+// Indexes of the groups, most attempts first, then by name.
+std::vector<std::uint32_t> groups_by_attempts(const tally& t);
 
-// Indexes of the hosts, most builds first, then by name.
-std::vector<std::uint32_t> hosts_by_builds(const tally& t);
+// Indexes of the hosts, most attempts first, then by name.
+std::vector<std::uint32_t> hosts_by_attempts(const tally& t);
 
 // Whether an entry came through syslog, so that the outputs show the lab machines.
 bool has_hosts(const tally& t);
 
-// Indexes of the exercises, most failures first, then by name.
-std::vector<std::uint32_t> exercises_by_failures(const tally& t);
+// The share in percent of the attempts with a known outcome that did not succeed, or -1.
+double share_not_ok(const outcome_counts& c);
+
+// Indexes of the exercises by what makes them hard, not by their size: the course's exercises,
+// largest share of attempts not OK first (none known last), then most attempts, then by name;
+// then the stray ones, most attempts first, then by name. Call after `finish_tally`.
+std::vector<std::uint32_t> exercises_by_difficulty(const tally& t);
 
 // Indexes of the exercises, most fault lines first, then by name.
 std::vector<std::uint32_t> exercises_by_faults(const tally& t);
+
+// Indexes of the exercises in the order of their first attempt in time.
+std::vector<std::uint32_t> exercises_by_first_attempt(const tally& t);
 
 // Indexes of the exercises with a time-to-fix, longest median first, then by name.
 std::vector<std::uint32_t> exercises_by_median_fix(const tally& t);

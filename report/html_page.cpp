@@ -21,6 +21,9 @@ svg .axis-label{font-size:13px;font-style:italic}svg .tick{font-size:11px}svg .c
 svg .cell.light{fill:#fff}svg .grid{stroke:#ddd}svg .axis{stroke:#333}
 dl.about{display:grid;grid-template-columns:max-content auto;gap:.1em 1em}dl.about dd{margin:0}
 .legend span{margin-right:1.2em}.legend i{display:inline-block;width:.9em;height:.9em;margin-right:.3em;border:1px solid #333}
+div.progress{overflow-x:auto}table.progress td,table.progress th{padding:0 .15em;text-align:center;font-size:.85em}
+table.progress th.exercise{writing-mode:vertical-rl;transform:rotate(180deg);text-align:left;white-space:nowrap}
+table.progress td.text{text-align:left;white-space:nowrap}.ok{background:#c8e6c9}.tried{background:#ffcdd2}
 @media print{body{margin:0;max-width:none}section{break-inside:avoid}}
 )";
 
@@ -56,6 +59,51 @@ void append_table(std::string& out, const section& s) {
   }
 }
 
+// The students by the exercises: a glyph and a colour per cell, the counts in its title.
+void append_progress(std::string& out, const progress_grid& grid) {
+  out +=
+      "<p class=\"legend\"><span><i class=\"ok\"></i>&#x2713; reached OK</span><span><i class=\"tried\"></i>"
+      "&#x2717; tried, not OK yet</span><span><i></i>not tried</span></p>\n";
+  out += "<div class=\"progress\"><table class=\"progress\"><thead><tr><th>student</th>";
+  for (const std::string& exercise : grid.exercises) {
+    out += "<th class=\"exercise\" title=\"";
+    append_html(out, exercise);
+    out += "\"><span>";
+    append_html(out, fit_label(exercise, 130, k_row_label_font_size));
+    out += "</span></th>";
+  }
+  out += "</tr></thead><tbody>\n";
+  for (std::size_t r = 0; r < grid.students.size(); ++r) {
+    out += "<tr><td class=\"text\">";
+    append_html(out, grid.students[r]);
+    out += "</td>";
+    for (std::size_t c = 0; c < grid.exercises.size(); ++c) {
+      const progress_cell& cell = grid.cells[r][c];
+      if (cell.state == progress_state::untried) {
+        out += "<td></td>";
+        continue;
+      }
+      const bool ok = cell.state == progress_state::reached_ok;
+      char counts[160];
+      std::snprintf(counts, sizeof counts, ": %lld attempt%s, %lld failed, %lld refused", cell.attempts,
+                    cell.attempts == 1 ? "" : "s", cell.failed, cell.refused);
+      out += ok ? "<td class=\"ok\" title=\"" : "<td class=\"tried\" title=\"";
+      append_html(out, grid.exercises[c]);
+      out += counts;
+      out += ok ? "\">&#x2713;</td>" : "\">&#x2717;</td>";
+    }
+    out += "</tr>\n";
+  }
+  out += "</tbody></table></div>";
+  for (const auto& [more, what] :
+       {std::pair{grid.more_students, "students"}, std::pair{grid.more_exercises, "exercises"}}) {
+    if (more == 0) continue;
+    char text[128];
+    std::snprintf(text, sizeof text, "\n<p class=\"more\">and %zu more %s (progress.csv)</p>", more, what);
+    out += text;
+  }
+}
+
 // The chart of `s`, if it has one, and its table, if the page shows any of its columns.
 void append_chart_and_table(std::string& out, const section& s) {
   switch (s.chart) {
@@ -63,6 +111,7 @@ void append_chart_and_table(std::string& out, const section& s) {
     case chart_kind::columns: out += column_chart(s.frame, s.bars); break;
     case chart_kind::rows: out += row_chart(s.frame, s.bars, s.scale_end); break;
     case chart_kind::heat_map: out += heat_map(s.frame, s.grid.rows, s.grid.columns, s.grid.counts); break;
+    case chart_kind::progress: append_progress(out, s.progress); break;
   }
   const bool has_table =
       std::any_of(s.columns.begin(), s.columns.end(), [](const column& c) { return !c.page.empty(); });
@@ -74,17 +123,19 @@ section headline_table(const headline& h) {
   const outcome_counts& c = h.total;
   const std::pair<std::string_view, std::string> figures[] = {
       {"period", h.period},
-      {"days with builds", std::to_string(h.days)},
-      {"entries", std::to_string(c.builds)},
-      {"entries without a date", std::to_string(h.undated)},
+      {"days with attempts", std::to_string(h.days)},
+      {"attempts", std::to_string(c.attempts())},
+      {"attempts without a date", std::to_string(h.undated)},
       {"students", std::to_string(h.students)},
       {"groups", std::to_string(h.groups)},
-      {"exercises", std::to_string(h.exercises)},
+      {"exercises of the course", std::to_string(h.exercises)},
+      {"stray exercises", std::to_string(h.stray_exercises)},
       {"OK", std::to_string(c.successes)},
-      {"failed", std::to_string(c.failures)},
+      {"failed (compiler or make)", std::to_string(c.failures)},
+      {"refused (a course rule)", std::to_string(c.refused)},
       {"outcome unknown", std::to_string(c.unknown)},
-      {"success rate (of known outcomes)", rate_text(success_rate(c))},
-      {"fault lines", std::to_string(h.faults)},
+      {"success rate (OK of known outcomes)", rate_text(success_rate(c))},
+      {"now (students stuck are judged at)", h.now.empty() ? "-" : h.now},
   };
   section s{.id = "figures", .columns = {{"figure", ""}, {"value", ""}}};
   for (const auto& [name, value] : figures)

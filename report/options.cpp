@@ -22,6 +22,16 @@ bool digits(const std::string& text, std::size_t at, std::size_t count) {
   return true;
 }
 
+// A whole number from `low` to `high` written in decimal, or -1.
+long long parse_count(const std::string& text, long long low, long long high) {
+  if (text.empty() || text.size() > 12 || !digits(text, 0, text.size())) return -1;
+  const long long value = std::stoll(text);
+  return value < low || value > high ? -1 : value;
+}
+
+// The longest --window or --stuck-after: a hundred years, in minutes.
+constexpr long long k_longest_minutes = 100LL * 366 * 24 * 60;
+
 // How many of the groups found an unmatched --group lists, before "...".
 constexpr std::size_t k_groups_listed = 20;
 
@@ -87,14 +97,24 @@ std::string parse_options(const std::vector<std::string>& args, options& out) {
       value = arg.substr(equals + 1);
       arg.resize(equals);
     }
-    if (arg != "--since" && arg != "--until" && arg != "--group" && arg != "--csv" && arg != "--html") {
+    const bool stuck_option = arg == "--stuck-attempts" || arg == "--window" || arg == "--stuck-after";
+    if (arg != "--since" && arg != "--until" && arg != "--group" && arg != "--csv" && arg != "--html" &&
+        !stuck_option) {
       return "unknown option " + args[i];
     }
     if (equals == std::string::npos) {
       if (i + 1 == args.size()) return arg + " needs a value";
       value = args[++i];
     }
-    if (arg == "--since" || arg == "--until") {
+    if (stuck_option) {
+      const long long low = arg == "--stuck-after" ? 0 : 1;
+      const long long high = arg == "--stuck-attempts" ? 1000000 : k_longest_minutes;
+      const long long n = parse_count(value, low, high);
+      if (n < 0)
+        return arg + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+               value + "'";
+      (arg == "--stuck-attempts" ? out.stuck_attempts : arg == "--window" ? out.window : out.stuck_after) = n;
+    } else if (arg == "--since" || arg == "--until") {
       const long long day = parse_day(value);
       if (day < 0) return arg + " needs a date YYYY-MM-DD, not '" + value + "'";
       (arg == "--since" ? out.since : out.until) = day;
@@ -128,9 +148,15 @@ std::string usage_text() {
          "  --since DATE    only entries of DATE (YYYY-MM-DD, local time) or later\n"
          "  --until DATE    only entries of DATE or earlier\n"
          "  --group G       only group G (may be repeated)\n"
-         "  --csv DIR       also write builds.csv, faults.csv, students.csv, exercises.csv, groups.csv,\n"
-         "                  hosts.csv, identities.csv, skipped.csv in DIR\n"
+         "  --csv DIR       also write attempts.csv, builds.csv, faults.csv, stuck.csv, students.csv,\n"
+         "                  exercises.csv, progress.csv, groups.csv, hosts.csv, identities.csv,\n"
+         "                  skipped.csv in DIR\n"
          "  --html FILE     also write a self-contained page of charts and tables to FILE (.html, .htm)\n"
+         "  --stuck-attempts N  a student is stuck on an exercise after N attempts in a row failed\n"
+         "                  or refused (default 3)...\n"
+         "  --window M      ...the last of them within M minutes of now (default 1440)...\n"
+         "  --stuck-after M ...and the first at least M minutes before now (default 0); now is the\n"
+         "                  latest attempt counted, no later than the newest log's modification time\n"
          "  --anonymise     replace each login, and each uid, by a pseudonym etudiant-N wherever it\n"
          "                  stands, and keep only the exercise's part of each directory (each log is\n"
          "                  read twice: not standard input)\n"

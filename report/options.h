@@ -13,6 +13,9 @@ struct options {
   std::string csv_dir;               // empty: no CSV files
   std::string html_file;             // empty: no page
   bool anonymise = false;
+  // When a student counts as stuck: this many attempts in a row failed or refused, the last within
+  // `window` minutes of now, the first at least `stuck_after` minutes before it.
+  long long stuck_attempts = 3, window = 1440, stuck_after = 0;
   bool help = false;
   bool version = false;
 };

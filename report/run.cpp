@@ -1,6 +1,9 @@
 #include "report/run.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -108,6 +111,21 @@ void note_group(groups_read& read, std::string_view group) {
   read.latest = index_add(read.index, group, added);
 }
 
+// The time offset of the newest modification among `logs`, or the largest offset when none can be
+// told: no attempt later than it is taken for now.
+long long newest_change(const std::vector<std::string>& logs) {
+  bool known = false;
+  long long newest = 0;
+  for (const std::string& log : logs) {
+    struct stat st {};
+    if ((log == "-" ? ::fstat(0, &st) : ::stat(log.c_str(), &st)) != 0) continue;
+    const long long offset = static_cast<long long>(st.st_mtime) - usage_log::k_offset_epoch;
+    if (!known || offset > newest) newest = offset;
+    known = true;
+  }
+  return known ? newest : LLONG_MAX;
+}
+
 // The CSV files, the page, then the summary, from the tally of every log read.
 int write_outputs(const options& o, tally& t, entry_csvs& csv, const std::string& sources) {
   finish_tally(t);
@@ -152,6 +170,8 @@ int run(int argc, char** argv) {
   }
   tally t;
   t.refusals_counted = o.since < 0 && o.until < 0 && o.groups.empty();
+  t.stuck = {o.stuck_attempts, o.window, o.stuck_after};
+  t.now_limit = newest_change(o.logs);
   groups_read groups;
   anonymiser names;
   std::vector<read_extent> extents(o.logs.size());

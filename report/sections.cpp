@@ -13,14 +13,18 @@
 namespace report {
 namespace {
 
-// Outcome colours: dark green, mid red and light grey stay apart in greyscale too.
-constexpr std::string_view k_ok_colour = "#1b5e20", k_failed_colour = "#e53935", k_unknown_colour = "#bdbdbd";
+// Outcome colours: dark green, mid red, orange and light grey stay apart in greyscale too.
+constexpr std::string_view k_ok_colour = "#1b5e20", k_failed_colour = "#c62828", k_refused_colour = "#fb8c00",
+                           k_unknown_colour = "#bdbdbd";
 
-// The columns of an outcome count, as `append_counts` fills them.
+// The columns of an outcome count, as `append_counts` fills them: the page counts attempts; the
+// CSV files keep the columns they always had in their place, and add the attempts and the refused
+// ones at the end of the row (`append_attempts`).
 constexpr column k_count_columns[] = {
-    {"builds", "builds"},   {"OK", "successes"},         {"failed", "failures"},
-    {"unknown", "unknown"}, {"success", "success_rate"},
+    {"attempts", ""}, {"", "builds"},         {"OK", "successes"},         {"failed", "failures"},
+    {"refused", ""},  {"unknown", "unknown"}, {"success", "success_rate"},
 };
+constexpr column k_attempt_columns[] = {{"", "attempts"}, {"", "refused"}};
 
 // The per-rule columns of the exercises: the page's headings, then the CSV file's.
 constexpr column k_rule_columns[] = {
@@ -33,32 +37,54 @@ cell text_cell(std::string_view text) { return {cell_kind::text, std::string(tex
 cell number_cell(long long n) { return {cell_kind::number, std::to_string(n)}; }
 cell seconds_cell(long long seconds) { return {cell_kind::seconds, {}, static_cast<double>(seconds)}; }
 cell day_cell(long long day) { return {cell_kind::day, {}, static_cast<double>(day)}; }
+cell rate_cell(double rate) { return {cell_kind::rate, {}, rate}; }
 
 void append_counts(std::vector<cell>& row, const outcome_counts& c) {
-  for (const long long n : {c.builds, c.successes, c.failures, c.unknown}) row.push_back(number_cell(n));
-  row.push_back({cell_kind::rate, {}, success_rate(c)});
+  for (const long long n : {c.attempts(), c.builds, c.successes, c.failures, c.refused, c.unknown})
+    row.push_back(number_cell(n));
+  row.push_back(rate_cell(success_rate(c)));
 }
 
-// `name`'s column, then the outcome counts, then `more`.
+void append_attempts(std::vector<cell>& row, const outcome_counts& c) {
+  row.push_back(number_cell(c.attempts()));
+  row.push_back(number_cell(c.refused));
+}
+
+// `name`'s column, then the outcome counts, then `more`, then the attempts' columns at the end.
 std::vector<column> counts_columns(column name, std::initializer_list<column> more) {
   std::vector<column> columns{name};
   columns.insert(columns.end(), std::begin(k_count_columns), std::end(k_count_columns));
   columns.insert(columns.end(), more);
+  columns.insert(columns.end(), std::begin(k_attempt_columns), std::end(k_attempt_columns));
   return columns;
 }
+
+// Where `counts_columns` puts the outcome counts, after the name's column.
+enum count_column : std::size_t {
+  attempts_column = 1,
+  builds_column,
+  ok_column,
+  failed_column,
+  refused_column,
+  unknown_column,
+  success_column,
+  after_counts
+};
 
 chart_frame outcome_frame(std::string id, std::string title, std::string x_label, std::string y_label) {
   return {std::move(id),
           std::move(title),
           std::move(x_label),
           std::move(y_label),
-          {"OK", "failed", "unknown"},
-          {std::string(k_ok_colour), std::string(k_failed_colour), std::string(k_unknown_colour)},
-          " builds"};
+          {"OK", "failed", "refused", "unknown"},
+          {std::string(k_ok_colour), std::string(k_failed_colour), std::string(k_refused_colour),
+           std::string(k_unknown_colour)},
+          " attempts"};
 }
 
 std::vector<double> outcome_values(const outcome_counts& c) {
-  return {static_cast<double>(c.successes), static_cast<double>(c.failures), static_cast<double>(c.unknown)};
+  return {static_cast<double>(c.successes), static_cast<double>(c.failures), static_cast<double>(c.refused),
+          static_cast<double>(c.unknown)};
 }
 
 std::string plural_line(const char* format, long long count) {
@@ -68,7 +94,7 @@ std::string plural_line(const char* format, long long count) {
 }
 
 // Shows the first rows of a list of `listed` on the page and the screen, and charts those the page shows.
-void bound_rows(section& s, std::size_t listed, std::size_t screen_rows = k_screen_rows) {
+void bound_rows(section& s, std::size_t listed, std::size_t screen_rows) {
   s.listed = listed;
   s.page_rows = std::min({listed, k_page_rows, s.rows.size()});
   s.screen_rows = std::min({listed, screen_rows, s.rows.size()});
@@ -76,45 +102,58 @@ void bound_rows(section& s, std::size_t listed, std::size_t screen_rows = k_scre
 }
 
 section days_section(const tally& t) {
-  section s{.id = "days", .title = "Builds per day", .on_screen = false, .chart = chart_kind::columns};
-  s.frame = outcome_frame("chart-days", "Builds per day, by outcome", "day (local date)", "builds");
+  section s{.id = "days", .title = "Attempts per day", .on_screen = false, .chart = chart_kind::columns};
+  s.frame = outcome_frame("chart-days", "Attempts per day, by outcome", "day (local date)", "attempts");
   for (const auto& [day, counts] : t.days) s.bars.push_back({day_text(day), outcome_values(counts)});
   return s;
 }
 
 section hours_section(const tally& t) {
   section s{.id = "hours", .title = "When the class works", .on_screen = false, .chart = chart_kind::heat_map};
-  s.frame = {"chart-hours", "Builds by hour and weekday", "hour of the day (local time)", "weekday", {}, {}, " builds"};
+  s.frame = {"chart-hours", "Attempts by hour and weekday", "hour of the day (local time)", "weekday", {}, {},
+             " attempts"};
   s.grid.rows.assign(std::begin(k_weekdays), std::end(k_weekdays));
   for (int h = 0; h < 24; ++h) s.grid.columns.push_back((h < 10 ? "0" : "") + std::to_string(h));
   for (const auto& week_day : t.hours) s.grid.counts.emplace_back(week_day.begin(), week_day.end());
   return s;
 }
 
+// The screen's columns of an outcome count, after a name `width` wide.
+std::vector<screen_column> counts_on_screen(std::string_view name, int width) {
+  return {{0, name, 0, width},
+          {attempts_column, "attempts", 1, 8},
+          {ok_column, "OK", 1, 7},
+          {failed_column, "failed", 1, 7},
+          {refused_column, "refused", 1, 7},
+          {unknown_column, "unknown", 1, 7},
+          {success_column, "success", 1, 8}};
+}
+
 section groups_section(const tally& t) {
   section s{.id = "groups", .title = "Groups", .chart = chart_kind::rows, .scale_end = 100};
   s.frame = {"chart-groups",
              "Success rate per group",
-             "builds that succeeded, of known outcomes (%)",
+             "attempts that succeeded, of known outcomes (%)",
              "group",
              {"success rate"},
              {std::string(k_ok_colour)},
              " %"};
   s.frame.counts = false;
   s.columns = counts_columns({"group", "group"}, {{"students", "students"}});
-  for (const std::uint32_t i : groups_by_builds(t)) {
+  for (const std::uint32_t i : groups_by_attempts(t)) {
     const group_stats& g = t.groups[i];
     std::vector<cell>& row = s.rows.emplace_back(std::vector<cell>{text_cell(g.name)});
     append_counts(row, g.counts);
     row.push_back(number_cell(g.students));
+    append_attempts(row, g.counts);
     const double rate = success_rate(g.counts);
     if (s.bars.size() < k_page_rows) s.bars.push_back({g.name, {rate < 0 ? 0 : rate}});
   }
-  bound_rows(s, s.rows.size());
+  bound_rows(s, s.rows.size(), k_screen_rows);
   s.page_rest = "groups.csv";
   s.screen_rest = "groups.csv, the page";
-  s.screen = {{0, "Group", 0, -10}, {1, "builds", 1, 8},   {2, "OK", 1, 7},     {3, "failed", 1, 7},
-              {4, "unknown", 1, 7}, {6, "students", 1, 8}, {5, "success", 1, 8}};
+  s.screen = counts_on_screen("Group", -10);
+  s.screen.insert(s.screen.end() - 1, {after_counts, "students", 1, 8});
   return s;
 }
 
@@ -123,69 +162,141 @@ section groups_section(const tally& t) {
 section hosts_section(const tally& t) {
   const bool shown = has_hosts(t);
   section s{.id = "hosts", .title = "Lab machines", .on_page = shown, .on_screen = shown, .chart = chart_kind::rows};
-  s.frame = outcome_frame("chart-hosts", "Builds per lab machine, by outcome", "builds", "lab machine");
-  s.columns = {{"", "host"}, {"lab machine", ""}};
-  s.columns.insert(s.columns.end(), std::begin(k_count_columns), std::end(k_count_columns));
-  for (const std::uint32_t i : hosts_by_builds(t)) {
+  s.frame = outcome_frame("chart-hosts", "Attempts per lab machine, by outcome", "attempts", "lab machine");
+  s.columns = counts_columns({"", "host"}, {{"lab machine", ""}});
+  for (const std::uint32_t i : hosts_by_attempts(t)) {
     const host_stats& h = t.hosts[i];
     const std::string_view name = h.name.empty() ? "(plain log)" : std::string_view(h.name);
-    std::vector<cell>& row = s.rows.emplace_back(std::vector<cell>{text_cell(h.name), text_cell(name)});
+    std::vector<cell>& row = s.rows.emplace_back(std::vector<cell>{text_cell(h.name)});
     append_counts(row, h.counts);
+    row.push_back(text_cell(name));
+    append_attempts(row, h.counts);
     if (s.bars.size() < k_page_rows) s.bars.push_back({std::string(name), outcome_values(h.counts)});
   }
-  bound_rows(s, s.rows.size());
+  bound_rows(s, s.rows.size(), k_screen_host_rows);
   s.page_rest = "hosts.csv";
-  s.screen = {{1, "Lab machine", 0, -16}, {2, "builds", 1, 8},  {3, "OK", 1, 7},
-              {4, "failed", 1, 7},        {5, "unknown", 1, 7}, {6, "success", 1, 8}};
+  s.screen = counts_on_screen("Lab machine", -16);
+  s.screen.front().column = after_counts;
   s.screen_rest = "hosts.csv, the page";
   return s;
 }
 
-// Every exercise in exercises.csv with its faults and time-to-fix; the page and the screen show
-// those with most failures.
+// Every exercise in exercises.csv: the course's ranked by the share of their attempts not OK,
+// then the stray ones. The page and the screen rank the course's.
 section exercises_section(const tally& t) {
-  section s{.id = "exercises", .title = "Exercises with most failures", .chart = chart_kind::rows};
-  s.screen_title = s.title;
+  section s{
+      .id = "exercises", .title = "Exercises by share of attempts not OK", .chart = chart_kind::rows, .scale_end = 100};
+  s.note =
+      "Attempts that failed or were refused, of those with a known outcome; stray exercises (tried by a single "
+      "student at most twice, or by fewer than 3 students who are also under 5 % of the class) are not ranked.";
+  s.screen_title = "Exercises, by share of attempts not OK";
   s.frame = {"chart-exercises",
-             "Exercises by failed builds",
-             "failed builds",
+             "Exercises by share of attempts not OK",
+             "attempts failed or refused, of known outcomes (%)",
              "exercise",
-             {"failed"},
-             {std::string(k_failed_colour)},
-             ""};
-  s.columns = counts_columns({"exercise", "exercise"}, {{"students", "students"}, {"", "faults"}});
+             {"failed", "refused"},
+             {std::string(k_failed_colour), std::string(k_refused_colour)},
+             " %"};
+  s.frame.counts = false;
+  s.columns = {{"exercise", "exercise"}};
+  s.columns.insert(s.columns.end(), std::begin(k_count_columns), std::end(k_count_columns));
+  s.columns.insert(s.columns.end(), {{"students", "students"},
+                                     {"reached OK", ""},
+                                     {"attempts to first OK (median)", ""},
+                                     {"time to fix (median)", ""},
+                                     {"", "faults"}});
   for (const column& c : k_rule_columns) s.columns.push_back({"", c.csv});
   s.columns.insert(s.columns.end(), {{"", "fixed"}, {"", "median_fix_s"}, {"", "p90_fix_s"}, {"", "open"}});
-  std::size_t failing = 0;
-  for (const std::uint32_t i : exercises_by_failures(t)) {
+  s.columns.insert(s.columns.end(), std::begin(k_attempt_columns), std::end(k_attempt_columns));
+  s.columns.insert(s.columns.end(), {{"", "reached_ok"}, {"", "median_attempts_to_ok"}, {"", "stray"}});
+  std::size_t course_exercises = 0;
+  for (const std::uint32_t i : exercises_by_difficulty(t)) {
     const exercise_stats& e = t.exercises[i];
     std::vector<cell>& row = s.rows.emplace_back(std::vector<cell>{text_cell(e.name)});
     append_counts(row, e.counts);
-    for (const long long n : {e.students, e.faults}) row.push_back(number_cell(n));
+    row.push_back(number_cell(e.students));
+    row.push_back(number_cell(e.reached_ok));
+    row.push_back(e.median_attempts_to_ok < 0 ? text_cell("-") : number_cell(e.median_attempts_to_ok));
+    row.push_back(seconds_cell(e.median_fix));
+    row.push_back(number_cell(e.counts.refused));
     for (int r = 1; r <= usage_log::k_rules; ++r)
       row.push_back(number_cell(e.faults_by_rule[static_cast<std::size_t>(r)]));
     row.push_back(number_cell(e.fixed));
     for (const long long n : {e.median_fix, e.p90_fix}) row.push_back(seconds_cell(n));
     row.push_back(number_cell(e.open));
-    // Most failures first: the exercises with none come last and are not listed.
-    if (e.counts.failures == 0) continue;
-    ++failing;
-    if (s.bars.size() < k_page_rows) s.bars.push_back({e.name, {static_cast<double>(e.counts.failures)}});
+    append_attempts(row, e.counts);
+    row.push_back(number_cell(e.reached_ok));
+    row.push_back(number_cell(e.median_attempts_to_ok));
+    row.push_back(number_cell(e.stray ? 1 : 0));
+    if (e.stray) continue;
+    ++course_exercises;
+    const outcome_counts& c = e.counts;
+    const long long known = c.successes + c.failures + c.refused;
+    if (s.bars.size() < k_page_rows && known > 0) {
+      s.bars.push_back({e.name,
+                        {100.0 * static_cast<double>(c.failures) / static_cast<double>(known),
+                         100.0 * static_cast<double>(c.refused) / static_cast<double>(known)}});
+    }
   }
-  bound_rows(s, failing);
+  bound_rows(s, course_exercises, k_screen_rows);
   s.page_rest = "exercises.csv";
   s.screen_rest = "exercises.csv, the page";
-  s.screen = {{3, "failures", 2, 8}, {1, "builds", 1, 7}, {6, "students", 1, 8}, {0, "exercise", 2, 0}};
+  s.screen = {{success_column, "success", 0, 8},         {attempts_column, "attempts", 1, 8},
+              {failed_column, "failed", 1, 7},           {refused_column, "refused", 1, 7},
+              {after_counts, "students", 1, 8},          {after_counts + 1, "reached", 1, 7},
+              {after_counts + 3, "fix (median)", 1, 12}, {0, "exercise", 2, 0}};
+  return s;
+}
+
+void add_counts(outcome_counts& to, const outcome_counts& from) {
+  to.builds += from.builds;
+  to.successes += from.successes;
+  to.failures += from.failures;
+  to.unknown += from.unknown;
+  to.refused += from.refused;
+}
+
+// The stray exercises, folded into one row "other" under the ranked ones, then listed.
+section stray_section(const tally& t) {
+  section s{.id = "stray", .title = "Other: stray exercises, not ranked", .nested = true};
+  s.columns = {{"exercise", ""}, {"attempts", ""}, {"students", ""}, {"OK", ""}, {"failed", ""}, {"refused", ""}};
+  outcome_counts total;
+  std::size_t strays = 0;
+  std::vector<std::vector<cell>> rows;
+  for (const std::uint32_t i : exercises_by_difficulty(t)) {
+    const exercise_stats& e = t.exercises[i];
+    if (!e.stray) continue;
+    ++strays;
+    add_counts(total, e.counts);
+    if (rows.size() + 1 < k_page_rows) {
+      rows.push_back({text_cell(e.name), number_cell(e.counts.attempts()), number_cell(e.students),
+                      number_cell(e.counts.successes), number_cell(e.counts.failures), number_cell(e.counts.refused)});
+    }
+  }
+  if (strays == 0) {
+    s.on_page = s.on_screen = false;
+    return s;
+  }
+  s.rows.push_back({text_cell("other (" + std::to_string(strays) + (strays == 1 ? " exercise)" : " exercises)")),
+                    number_cell(total.attempts()), text_cell(""), number_cell(total.successes),
+                    number_cell(total.failures), number_cell(total.refused)});
+  s.rows.insert(s.rows.end(), rows.begin(), rows.end());
+  s.listed = strays + 1;
+  s.page_rows = s.rows.size();
+  s.page_rest = "exercises.csv";
+  char title[160];
+  std::snprintf(title, sizeof title, "Other: %zu stray exercise%s, %lld attempt%s, not ranked (exercises.csv)", strays,
+                strays == 1 ? "" : "s", total.attempts(), total.attempts() == 1 ? "" : "s");
+  s.screen_title = title;
   return s;
 }
 
 section time_to_fix_section(const tally& t) {
-  section s{.id = "fix", .title = "Time to fix", .chart = chart_kind::rows};
+  section s{.id = "fix", .title = "Time to fix", .on_screen = false, .chart = chart_kind::rows};
   s.note =
-      "For each student and exercise, in order of time: a failed build or a fault line opens an episode, the next "
+      "For each student and exercise, in order of time: a failed or refused attempt opens an episode, the next "
       "successful build closes it; its time to fix is the time between the two. An exercise's median and 90th "
       "percentile are those of its closed episodes.";
-  s.screen_title = "Time to fix: from a failed attempt to the next success, longest median first";
   s.frame = {"chart-fix",
              "Median time to fix per exercise",
              "median time from a failed attempt to the next success (minutes)",
@@ -197,27 +308,27 @@ section time_to_fix_section(const tally& t) {
   s.columns = {{"exercise", ""}, {"median", ""}, {"90th percentile", ""}, {"episodes closed", ""}, {"still open", ""}};
   for (const std::uint32_t i : exercises_by_median_fix(t)) {
     const exercise_stats& e = t.exercises[i];
+    if (e.stray) continue;
     s.rows.push_back({text_cell(e.name), seconds_cell(e.median_fix), seconds_cell(e.p90_fix), number_cell(e.fixed),
                       number_cell(e.open)});
     if (s.bars.size() < k_page_rows) s.bars.push_back({e.name, {static_cast<double>(e.median_fix) / 60}});
   }
-  bound_rows(s, s.rows.size());
+  bound_rows(s, s.rows.size(), 0);
   s.page_rest = "exercises.csv";
-  s.screen_rest = "exercises.csv, the page";
-  s.screen = {{1, "median", 2, 10}, {2, "p90", 1, 12}, {3, "fixed", 1, 6}, {4, "open", 1, 6}, {0, "exercise", 2, 0}};
   return s;
 }
 
 section rules_section(const tally& t) {
-  section s{.id = "rules", .title = "Rules broken most"};
-  if (t.faults == 0) {
+  section s{.id = "rules", .title = "Rules broken most", .screen_one_line = true};
+  const long long faults = t.total.refused;
+  if (faults == 0) {
     s.note =
         "No fault line in these logs: orvik writes one for each build stopped on a fault of the student's program "
         "when it is built with ORVIK_LOG_FAULTS.";
-    s.screen_title = "Rules broken: no fault line (orvik writes them when built with ORVIK_LOG_FAULTS)";
+    s.on_screen = false;
     return s;
   }
-  s.screen_title = plural_line("Rules broken most: %lld fault line%s, by rule", t.faults);
+  s.screen_title = plural_line("Rules broken: %lld refused attempt%s; by rule (fault lines, students):", faults);
   s.chart = chart_kind::rows;
   s.frame = {"chart-rules", "Fault lines by rule", "fault lines", "rule", {"faults"}, {"#ef6c00"}, "", 470};
   s.columns = {{"rule", ""}, {"fault lines", ""}, {"students", ""}};
@@ -227,31 +338,24 @@ section rules_section(const tally& t) {
     s.bars.push_back({rule_label(r), {static_cast<double>(t.rule_faults[at])}});
   }
   s.page_rows = s.screen_rows = s.rows.size();
-  s.screen = {{1, "faults", 2, 8}, {2, "students", 1, 8}, {0, "rule", 2, 0}};
   return s;
 }
 
 // The exercises with fault lines, by rule: on the page, a second table of the rules' section.
 section exercise_rules_section(const tally& t) {
-  section s{.id = "exercise-rules", .title = "Exercises with most fault lines, by rule", .nested = true};
-  s.screen_title = s.title;
+  section s{
+      .id = "exercise-rules", .title = "Exercises with most fault lines, by rule", .on_screen = false, .nested = true};
   s.columns = {{"exercise", ""}, {"fault lines", ""}};
-  s.screen = {{1, "faults", 2, 8}};
-  for (const column& c : k_rule_columns) {
-    s.screen.push_back({s.columns.size(), c.page, 0, 6});
-    s.columns.push_back({c.page, ""});
-  }
-  s.screen.push_back({0, "exercise", 2, 0});
+  for (const column& c : k_rule_columns) s.columns.push_back({c.page, ""});
   for (const std::uint32_t i : exercises_by_faults(t)) {
     const exercise_stats& e = t.exercises[i];
-    if (e.faults == 0) break;
-    std::vector<cell>& row = s.rows.emplace_back(std::vector<cell>{text_cell(e.name), number_cell(e.faults)});
+    if (e.counts.refused == 0) break;
+    std::vector<cell>& row = s.rows.emplace_back(std::vector<cell>{text_cell(e.name), number_cell(e.counts.refused)});
     for (int r = 1; r <= usage_log::k_rules; ++r)
       row.push_back(number_cell(e.faults_by_rule[static_cast<std::size_t>(r)]));
   }
-  bound_rows(s, s.rows.size());
+  bound_rows(s, s.rows.size(), 0);
   s.page_rest = "exercises.csv";
-  s.screen_rest = "exercises.csv, the page";
   return s;
 }
 
@@ -271,35 +375,129 @@ section libraries_section(const tally& t) {
   return s;
 }
 
-section stuck_section(const tally& t) {
-  section s{.id = "stuck",
-            .title = "Students stuck",
-            .note = "Failed builds in a row on one exercise, to the end of the log."};
-  s.screen_title = "Students stuck: failures in a row on one exercise, to the end of the log";
-  // The screen has room for one text column: who is stuck, where.
-  s.columns = {{"login", ""}, {"uid", ""}, {"group", ""}, {"exercise", ""}, {"failures in a row", ""}, {"", ""}};
-  const std::vector<stuck_student> stuck_list = stuck_students(t, t.students.size());
-  // No CSV file has this list: only the rows the page shows are kept.
-  for (const stuck_student& stuck : std::span(stuck_list).first(std::min(stuck_list.size(), k_page_rows))) {
-    const student_stats& st = t.students[stuck.student];
-    const std::string& exercise = t.exercises[stuck.exercise].name;
-    const std::string who = st.login + (st.uid.empty() ? "" : " (" + st.uid + ")") + ", " + st.group + ", " + exercise;
+// What a stuck student's last attempt was: "regle N", or the build's status.
+std::string last_attempt_text(const pair_stats& pair) {
+  return pair.latest_rule > 0 ? "regle " + std::to_string(pair.latest_rule) : pair.latest_status;
+}
+
+section stuck_section(const tally& t, const std::vector<stuck_student>& stuck_list) {
+  char rule[256];
+  std::snprintf(rule, sizeof rule,
+                "%lld or more attempts in a row failed or refused on one exercise, the last within %lld minutes of "
+                "now, the first at least %lld minutes before now",
+                t.stuck.attempts, t.stuck.window, t.stuck.after);
+  section s{.id = "stuck", .title = "Students stuck"};
+  s.note = std::string(rule) + " (now: " + (t.has_now ? stamp_string(t.now_stamp) : std::string("no timed attempt")) +
+           "; unknown outcomes are skipped; stray exercises never count).";
+  // On the screen, in at most 100 columns.
+  const std::string now = t.has_now ? stamp_string(t.now_stamp) : std::string();
+  char screen_title[256];
+  std::snprintf(screen_title, sizeof screen_title,
+                "Stuck: %lld+ attempts in a row failed or refused, the last within %lld min of %s", t.stuck.attempts,
+                t.stuck.window, now.empty() ? "now" : now.c_str());
+  s.screen_title = screen_title;
+  if (t.stuck.after > 0) s.screen_title += ", for " + std::to_string(t.stuck.after) + "+ min";
+  s.columns = {{"login", "login"},       {"uid", ""},
+               {"group", "group"},       {"lab machine", "host"},
+               {"exercise", "exercise"}, {"since", "since"},
+               {"minutes", "minutes"},   {"attempts", "attempts"},
+               {"last", "last"},         {"", ""}};
+  for (const stuck_student& stuck : stuck_list) {
+    const pair_stats& pair = t.pairs[stuck.pair];
+    const student_stats& st = t.students[pair.student];
+    const std::string& exercise = t.exercises[pair.exercise].name;
+    const std::string& host = t.hosts[pair.latest_host].name;
+    const std::string last = last_attempt_text(pair);
+    std::string who =
+        st.login + (st.uid.empty() ? "" : " (" + st.uid + ")") + ", " + st.group + ", " + exercise + ": " + last;
+    if (!host.empty()) who += ", " + host;
     s.rows.push_back({text_cell(st.login),
                       {cell_kind::number, st.uid},
                       text_cell(st.group),
+                      text_cell(host),
                       text_cell(exercise),
-                      number_cell(stuck.failures),
+                      text_cell(stamp_before(pair.latest_stamp, pair.walk.run_last - pair.walk.run_first)),
+                      number_cell(stuck.minutes),
+                      number_cell(pair.walk.run),
+                      text_cell(last),
                       text_cell(who)});
   }
   bound_rows(s, stuck_list.size(), k_screen_stuck_rows);
-  s.page_rest = "students.csv";
-  s.screen_rest = "students.csv, the page";
-  s.screen = {{4, "in a row", 2, 8}, {5, "login (uid), group, exercise", 2, 0}};
+  s.page_rest = "stuck.csv";
+  s.screen_rest = "stuck.csv, the page";
+  s.screen = {{7, "attempts", 0, 8}, {6, "minutes", 1, 7}, {9, "login (uid), group, exercise: last, machine", 2, 0}};
+  if (stuck_list.empty()) s.note += " None.";
   return s;
 }
 
-// students.csv: every student, with the longest current run of failures on one exercise.
-section students_section(const tally& t) {
+// progress.csv, one row per student and exercise, and the page's table of the students by the
+// course's exercises.
+section progress_section(const tally& t) {
+  section s{.id = "progress",
+            .title = "Progress: each student on each exercise",
+            .on_screen = false,
+            .chart = chart_kind::progress};
+  s.note =
+      "A row per student, a column per exercise of the course in the order of their first attempt: reached OK, tried "
+      "without reaching OK, or not tried; the cell's title has the attempts.";
+  s.columns = {{"", "login"},  {"", "group"},   {"", "exercise"}, {"", "reached_ok"}, {"", "attempts"},
+               {"", "failed"}, {"", "refused"}, {"", "first"},    {"", "last"}};
+  std::vector<std::uint32_t> students(t.students.size());
+  for (std::uint32_t i = 0; i < students.size(); ++i) students[i] = i;
+  std::sort(students.begin(), students.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const student_stats &x = t.students[a], &y = t.students[b];
+    return std::tie(x.login, x.uid, a) < std::tie(y.login, y.uid, b);
+  });
+  const std::vector<std::uint32_t> exercise_order = exercises_by_first_attempt(t);
+  std::vector<std::uint32_t> exercise_rank(t.exercises.size());
+  for (std::uint32_t r = 0; r < exercise_order.size(); ++r) exercise_rank[exercise_order[r]] = r;
+  // The pairs of each student, in the exercises' order.
+  std::vector<std::vector<std::uint32_t>> pairs_of(t.students.size());
+  for (std::uint32_t p = 0; p < t.pairs.size(); ++p) pairs_of[t.pairs[p].student].push_back(p);
+  // The page's columns: the course's exercises, at most `k_progress_exercises`.
+  std::vector<std::uint32_t> column_of(t.exercises.size(), UINT32_MAX);
+  progress_grid& grid = s.progress;
+  for (const std::uint32_t x : exercise_order) {
+    if (t.exercises[x].stray) continue;
+    if (grid.exercises.size() == k_progress_exercises) {
+      ++grid.more_exercises;
+      continue;
+    }
+    column_of[x] = static_cast<std::uint32_t>(grid.exercises.size());
+    grid.exercises.push_back(t.exercises[x].name);
+  }
+  for (const std::uint32_t student : students) {
+    const student_stats& st = t.students[student];
+    std::vector<std::uint32_t>& pairs = pairs_of[student];
+    std::sort(pairs.begin(), pairs.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return exercise_rank[t.pairs[a].exercise] < exercise_rank[t.pairs[b].exercise];
+    });
+    const bool on_page = grid.students.size() < k_progress_students;
+    if (on_page) {
+      grid.students.push_back(st.login + (st.uid.empty() ? "" : " (" + st.uid + ")"));
+      grid.cells.emplace_back(grid.exercises.size());
+    } else {
+      ++grid.more_students;
+    }
+    for (const std::uint32_t p : pairs) {
+      const pair_stats& pair = t.pairs[p];
+      const outcome_counts& c = pair.counts;
+      s.rows.push_back({text_cell(st.login), text_cell(st.group), text_cell(t.exercises[pair.exercise].name),
+                        number_cell(c.successes > 0 ? 1 : 0), number_cell(c.attempts()), number_cell(c.failures),
+                        number_cell(c.refused), text_cell(stamp_string(pair.first_stamp)),
+                        text_cell(stamp_string(pair.last_stamp))});
+      const std::uint32_t column = column_of[pair.exercise];
+      if (!on_page || column == UINT32_MAX) continue;
+      grid.cells.back()[column] = {c.successes > 0 ? progress_state::reached_ok : progress_state::tried, c.attempts(),
+                                   c.failures, c.refused};
+    }
+  }
+  return s;
+}
+
+// students.csv: every student, with the longest current run of failed or refused attempts on one
+// exercise, and the exercise the student is stuck on.
+section students_section(const tally& t, const std::vector<stuck_student>& stuck_list) {
   section s{.id = "students", .on_page = false, .on_screen = false};
   s.columns = counts_columns({"", "login"}, {{"", "uid"},
                                              {"", "group"},
@@ -309,25 +507,30 @@ section students_section(const tally& t) {
                                              {"", "first_date"},
                                              {"", "last_date"},
                                              {"", "faults"}});
-  std::vector<stuck_student> stuck_by_student(t.students.size());
-  for (const stuck_student& stuck : stuck_students(t, t.students.size())) stuck_by_student[stuck.student] = stuck;
+  std::vector<long long> longest_run(t.students.size(), 0);
+  for (const pair_stats& pair : t.pairs) longest_run[pair.student] = std::max(longest_run[pair.student], pair.walk.run);
+  // The stuck list is longest run first: a student's first entry there is the exercise named.
+  std::vector<const std::string*> stuck_on(t.students.size(), nullptr);
+  for (const stuck_student& stuck : stuck_list) {
+    const pair_stats& pair = t.pairs[stuck.pair];
+    if (stuck_on[pair.student] == nullptr) stuck_on[pair.student] = &t.exercises[pair.exercise].name;
+  }
   for (std::size_t i = 0; i < t.students.size(); ++i) {
     const student_stats& st = t.students[i];
-    const stuck_student& stuck = stuck_by_student[i];
     std::vector<cell>& row = s.rows.emplace_back(std::vector<cell>{text_cell(st.login)});
     append_counts(row, st.counts);
     row.push_back({cell_kind::number, st.uid});
     row.push_back(text_cell(st.group));
     row.push_back(number_cell(st.exercises));
-    row.push_back(number_cell(stuck.failures));
-    row.push_back(text_cell(stuck.failures > 0 ? std::string_view(t.exercises[stuck.exercise].name) : ""));
+    row.push_back(number_cell(longest_run[i]));
+    row.push_back(text_cell(stuck_on[i] != nullptr ? std::string_view(*stuck_on[i]) : ""));
     row.push_back(day_cell(st.first_day));
     row.push_back(day_cell(st.last_day));
-    row.push_back(number_cell(st.faults));
+    row.push_back(number_cell(st.counts.refused));
+    append_attempts(row, st.counts);
   }
   return s;
 }
-
 // The logins seen with more than one uid and the uids seen with more than one login: one row per
 // login and uid of such a student, with its entries and the first and last date stamps seen.
 section identities_section(const tally& t) {
@@ -347,12 +550,12 @@ section identities_section(const tally& t) {
     const student_stats& st = t.students[c.student];
     s.rows.push_back({text_cell(st.login),
                       {cell_kind::number, st.uid},
-                      number_cell(st.counts.builds + st.faults),
+                      number_cell(st.counts.attempts()),
                       text_cell(st.first_stamp),
                       text_cell(st.last_stamp),
                       text_cell(st.login + " (" + st.uid + ")")});
   }
-  bound_rows(s, s.rows.size());
+  bound_rows(s, s.rows.size(), 0);
   s.page_rest = "identities.csv";
   s.screen_rest = "identities.csv, the page";
   // The summary tells only of a mismatch; the page says there is none.
@@ -361,10 +564,10 @@ section identities_section(const tally& t) {
     s.note += " None in these logs.";
     return s;
   }
-  s.screen_title =
-      plural_line("Identities: %lld login and uid pair%s where a login has several uids or a uid several logins",
-                  static_cast<long long>(s.rows.size()));
-  s.screen = {{2, "attempts", 2, 8}, {3, "first", 2, -20}, {4, "last", 1, -20}, {5, "login (uid)", 2, 0}};
+  // One line on the screen: the page and identities.csv have the list.
+  s.screen_title = plural_line(
+      "Identities: %lld login and uid pair%s where a login has several uids or a uid several logins (the page)",
+      static_cast<long long>(s.rows.size()));
   return s;
 }
 
@@ -391,27 +594,34 @@ section skipped_section(const tally& t) {
 
 report_model compute_sections(const tally& t) {
   report_model m;
+  long long strays = 0;
+  for (const exercise_stats& x : t.exercises) strays += x.stray ? 1 : 0;
   m.head = {period_text(t),
             t.total,
             static_cast<long long>(t.days.size()),
             t.undated,
             static_cast<long long>(t.students.size()),
             static_cast<long long>(t.groups.size()),
-            static_cast<long long>(t.exercises.size()),
-            t.faults};
+            static_cast<long long>(t.exercises.size()) - strays,
+            strays,
+            t.has_now ? stamp_string(t.now_stamp) : std::string()};
+  const std::vector<stuck_student> stuck_list = stuck_students(t);
   std::vector<section>& list = m.sections;
+  // Who needs help comes first.
+  list.push_back(stuck_section(t, stuck_list));
   list.push_back(days_section(t));
   list.push_back(hours_section(t));
   list.push_back(groups_section(t));
   list.push_back(hosts_section(t));
   list.push_back(exercises_section(t));
+  list.push_back(stray_section(t));
+  list.push_back(progress_section(t));
   list.push_back(time_to_fix_section(t));
   list.push_back(rules_section(t));
-  if (t.faults > 0) list.push_back(exercise_rules_section(t));
+  if (t.total.refused > 0) list.push_back(exercise_rules_section(t));
   list.push_back(libraries_section(t));
-  list.push_back(stuck_section(t));
   list.push_back(identities_section(t));
-  list.push_back(students_section(t));
+  list.push_back(students_section(t, stuck_list));
   list.push_back(skipped_section(t));
   return m;
 }

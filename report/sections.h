@@ -11,9 +11,12 @@
 namespace report {
 
 // How many rows of a list (groups, lab machines, exercises, students, identities) the page and the
-// summary show at most, the largest first; the CSV files have them all. The summary shows more
-// stuck students, whom a teacher may want to go and see.
-inline constexpr std::size_t k_page_rows = 30, k_screen_rows = 5, k_screen_stuck_rows = 10;
+// summary show at most, the largest first; the CSV files have them all. The summary fits in 40
+// lines of 100 columns, so it shows fewer lab machines (the stuck students name theirs).
+inline constexpr std::size_t k_page_rows = 30, k_screen_rows = 5, k_screen_stuck_rows = 5, k_screen_host_rows = 3;
+
+// The student-by-exercise table on the page holds at most this many students and exercises.
+inline constexpr std::size_t k_progress_students = 500, k_progress_exercises = 40;
 
 // What a cell holds, so that each output can spell it its own way: a rate is "78.9 %" on the
 // screen and the page but "78.9" in a CSV file, a time "12 min 05 s" or 725.
@@ -43,12 +46,28 @@ struct screen_column {
 };
 
 // The chart drawn above a section's table on the page.
-enum class chart_kind : std::uint8_t { none, columns, rows, heat_map };
+enum class chart_kind : std::uint8_t { none, columns, rows, heat_map, progress };
 
 // The counts of a heat map, by row and column.
 struct heat_grid {
   std::vector<std::string> rows, columns;
   std::vector<std::vector<long long>> counts;
+};
+
+// What a student reached on an exercise.
+enum class progress_state : std::uint8_t { untried, tried, reached_ok };
+
+struct progress_cell {
+  progress_state state = progress_state::untried;
+  long long attempts = 0, failed = 0, refused = 0;
+};
+
+// The students by the course's exercises, as the page draws them; rows and columns beyond the
+// page's room are counted, not kept.
+struct progress_grid {
+  std::vector<std::string> students, exercises;
+  std::vector<std::vector<progress_cell>> cells;  // [student][exercise]
+  std::size_t more_students = 0, more_exercises = 0;
 };
 
 // One part of the report: what it counts, its table and its chart; each output picks from it.
@@ -77,13 +96,15 @@ struct section {
   std::vector<bar> bars{};  // of a column or row chart
   double scale_end = 0;     // of a row chart: 100 for percentages, 0 for the largest value
   heat_grid grid{};
+  progress_grid progress{};
 };
 
 // The figures before the sections: the period and the totals.
 struct headline {
   std::string period;  // "2024-03-04 to 2024-06-28", or "no dated entry"
   outcome_counts total;
-  long long days = 0, undated = 0, students = 0, groups = 0, exercises = 0, faults = 0;
+  long long days = 0, undated = 0, students = 0, groups = 0, exercises = 0, stray_exercises = 0;
+  std::string now;  // the stamp of the time the stuck students are judged at, or empty
 };
 
 // What the page and the summary say they show, besides the period found.

@@ -11,9 +11,8 @@ namespace {
 // The headline's labels, and the skipped line's, are padded to this width.
 constexpr int k_label_width = 11;
 
-// Rows that begin with their name have always been cut here, line end included, as a fixed
-// buffer once did.
-constexpr std::size_t k_named_row_bytes = 511;
+// The summary fits a terminal of this many columns; the page and the CSV files have the rest.
+constexpr std::size_t k_screen_width = 100;
 
 std::string row(const char* format, auto... values) {
   char text[512];
@@ -25,6 +24,40 @@ std::string row(const char* format, auto... values) {
 // move the cursor or retitle it.
 std::string screen_text(const cell& c) {
   return c.kind == cell_kind::text ? base::escape_log_text(c.text) : display_text(c);
+}
+
+// `line` cut to the screen's width, ending in "..." when cut; a UTF-8 character is never split,
+// and one counts as a column.
+std::string fit_width(std::string line) {
+  std::size_t columns = 0, cut = 0, keep = std::string::npos;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+    if (columns == k_screen_width - 3) cut = i;
+    if (++columns > k_screen_width) {
+      keep = cut;
+      break;
+    }
+  }
+  if (keep != std::string::npos) line.replace(keep, std::string::npos, "...");
+  return line;
+}
+
+// Appends `first` then `words` to `out`, each line at most the screen's width: a word that does
+// not fit begins a new line, indented as the headline's values are.
+void append_wrapped(std::string& out, std::string_view first, const std::vector<std::string>& words) {
+  std::string line(first);
+  bool words_on_line = false;
+  for (const std::string& word : words) {
+    if (words_on_line && line.size() + 1 + word.size() > k_screen_width) {
+      out += fit_width(line) + '\n';
+      line.assign(static_cast<std::size_t>(k_label_width), ' ');
+      words_on_line = false;
+    }
+    if (words_on_line) line += ' ';
+    line += word;
+    words_on_line = true;
+  }
+  out += fit_width(line) + '\n';
 }
 
 // Appends `text` padded as `screen_column::width` says.
@@ -51,12 +84,12 @@ std::string about_text(const report_about& a) {
 
 std::string headline_text(const headline& h) {
   const outcome_counts& c = h.total;
-  std::string out =
-      "Period:    " + h.period + " (" + std::to_string(h.days) + (h.days == 1 ? " day" : " days") + " with builds)\n";
-  out += row("Entries:   %lld (%lld without a date)\n", c.builds, h.undated);
-  out += row("Students:  %lld   groups: %lld   exercises: %lld\n", h.students, h.groups, h.exercises);
-  out += row("Outcomes:  %lld OK, %lld failed, %lld unknown; success rate %s of known outcomes\n", c.successes,
-             c.failures, c.unknown, rate_text(success_rate(c)).c_str());
+  std::string out = row("Period:    %s (%lld day%s with attempts, %lld attempt%s without a date)\n", h.period.c_str(),
+                        h.days, h.days == 1 ? "" : "s", h.undated, h.undated == 1 ? "" : "s");
+  out += row("Attempts:  %lld: %lld OK, %lld failed, %lld refused, %lld unknown; success %s of known outcomes\n",
+             c.attempts(), c.successes, c.failures, c.refused, c.unknown, rate_text(success_rate(c)).c_str());
+  out += row("Students:  %lld   groups: %lld   exercises: %lld, and %lld stray\n", h.students, h.groups, h.exercises,
+             h.stray_exercises);
   return out;
 }
 
@@ -64,13 +97,11 @@ std::string headline_text(const headline& h) {
 void append_table(std::string& out, const section& s) {
   std::string line;
   for (const screen_column& c : s.screen) append_column(line, c, c.heading);
-  out += line + '\n';
+  out += fit_width(line) + '\n';
   for (std::size_t r = 0; r < s.screen_rows; ++r) {
     line.clear();
     for (const screen_column& c : s.screen) append_column(line, c, screen_text(s.rows[r][c.column]));
-    line += '\n';
-    if (s.screen.front().width < 0 && line.size() > k_named_row_bytes) line.resize(k_named_row_bytes);
-    out += line;
+    out += fit_width(line) + '\n';
   }
   if (s.listed > s.screen_rows) {
     // One format string: short literals glued into a std::string end up in the binary cut into
@@ -79,20 +110,31 @@ void append_table(std::string& out, const section& s) {
   }
 }
 
-// "Skipped:   0 refusal, 2 unrecognised; 5 entries left out by --since, --until or --group": the
-// last row counts entries, the others pieces of lines.
+// One line, wrapped at the screen's width: "Skipped:   0 refusal, 2 unrecognised; 5 entries left
+// out by --since, --until or --group" (the last row counts entries, the others pieces of lines),
+// or the rules' "2: 48 (12)", the fault lines and the students for each.
 void append_one_line(std::string& out, const section& s) {
-  append_padded(out, s.screen_title, -k_label_width);
+  std::string first = s.screen_title;
+  first.resize(std::max(first.size() + 1, static_cast<std::size_t>(k_label_width)), ' ');
+  std::vector<std::string> words;
   for (std::size_t r = 0; r < s.rows.size(); ++r) {
     const bool last = r + 1 == s.rows.size();
-    out += last ? "; " : r == 0 ? "" : ", ";
-    // A count that is a text ("not counted ...") follows its label.
-    if (s.rows[r][1].kind == cell_kind::text)
-      out += screen_text(s.rows[r][0]) + " " + screen_text(s.rows[r][1]);
-    else
-      out += screen_text(s.rows[r][1]) + (last ? " entries " : " ") + screen_text(s.rows[r][0]);
+    std::string word;
+    if (s.columns.size() == 3) {
+      // A rule: its number, its fault lines, its students.
+      const std::string& label = s.rows[r][0].text;
+      word = label.substr(0, label.find(' ')) + ": " + screen_text(s.rows[r][1]) + " (" + screen_text(s.rows[r][2]) +
+             ")" + (last ? "" : ",");
+    } else if (s.rows[r][1].kind == cell_kind::text) {
+      // A count that is a text ("not counted ...") follows its label.
+      word = screen_text(s.rows[r][0]) + " " + screen_text(s.rows[r][1]);
+    } else {
+      word = screen_text(s.rows[r][1]) + (last ? " entries " : " ") + screen_text(s.rows[r][0]);
+    }
+    if (s.columns.size() != 3) word += last ? "" : r + 2 == s.rows.size() ? ";" : ",";
+    words.push_back(std::move(word));
   }
-  out += '\n';
+  append_wrapped(out, first, words);
 }
 
 }  // namespace
@@ -101,12 +143,11 @@ std::string render_summary(const report_model& model) {
   std::string out = about_text(model.about) + headline_text(model.head);
   for (const section& s : model.sections) {
     if (!s.on_screen) continue;
-    out += '\n';
     if (s.screen_one_line) {
       append_one_line(out, s);
       continue;
     }
-    if (!s.screen_title.empty()) out += s.screen_title + '\n';
+    if (!s.screen_title.empty()) out += fit_width(s.screen_title) + '\n';
     if (!s.screen.empty()) append_table(out, s);
   }
   return out;

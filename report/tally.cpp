@@ -6,14 +6,14 @@
 namespace report {
 namespace {
 
-void count(outcome_counts& c, const usage_log::log_entry& e) {
+void count(outcome_counts& c, outcome o) {
+  switch (o) {
+    case outcome::ok: ++c.successes; break;
+    case outcome::failed: ++c.failures; break;
+    case outcome::unknown: ++c.unknown; break;
+    case outcome::refused: ++c.refused; return;
+  }
   ++c.builds;
-  if (!e.has_outcome)
-    ++c.unknown;
-  else if (e.ok)
-    ++c.successes;
-  else
-    ++c.failures;
 }
 
 // Number of `name` in `index`, appending a new row made by `make` when it is new.
@@ -55,7 +55,9 @@ pair_stats& find_pair(tally& t, std::uint32_t student, std::uint32_t exercise) {
   long long& number = flat_find(t.pair_index, pair_key(student, exercise), added);
   if (added) {
     number = static_cast<long long>(t.pairs.size());
-    t.pairs.push_back({student, exercise, 0, {}});
+    t.pairs.emplace_back();
+    t.pairs.back().student = student;
+    t.pairs.back().exercise = exercise;
     ++t.students[student].exercises;
     ++t.exercises[exercise].students;
   }
@@ -82,28 +84,56 @@ std::uint32_t find_group(tally& t, std::uint32_t student, const usage_log::log_e
 
 void count_fault(tally& t, student_stats& s, exercise_stats& x, int rule_number) {
   const auto rule = static_cast<std::size_t>(rule_number);
-  ++t.faults;
   ++t.rule_faults[rule];
   const auto bit = static_cast<std::uint8_t>(1u << rule_number);
   if ((s.rules_broken & bit) == 0) ++t.rule_students[rule];
   s.rules_broken |= bit;
-  ++s.faults;
-  ++x.faults;
   ++x.faults_by_rule[rule];
 }
 
-void count_host(tally& t, const usage_log::log_entry& e) {
+// The number of the host that carried `e`.
+std::uint32_t find_host(tally& t, const usage_log::log_entry& e) {
   if (t.cached_host == UINT32_MAX || t.hosts[t.cached_host].name != e.host) {
     bool added = false;
     t.cached_host = find_or_add(t.host_index, t.hosts, e.host, added, [&] {
       return host_stats{std::string(e.host), {}};
     });
   }
-  count(t.hosts[t.cached_host].counts, e);
+  return t.cached_host;
 }
 
-// Counts a dated build by day and by weekday and hour, and widens the periods of the log and of `s`.
-void count_day(tally& t, student_stats& s, const usage_log::log_entry& e) {
+void keep_stamp(stamp_text& kept, std::string_view stamp, bool earliest) {
+  const std::string_view now(kept.data(), kept[0] == '\0' ? 0 : kept.size());
+  if (now.empty() || (earliest ? stamp < now : now < stamp)) std::copy(stamp.begin(), stamp.end(), kept.begin());
+}
+
+// Notes a timed attempt of `pair`: the latest with a known outcome, the exercise's first, now.
+void note_time(tally& t, pair_stats& pair, exercise_stats& x, const usage_log::log_entry& e, long long offset,
+               outcome o, std::uint32_t host) {
+  if (!x.timed || offset < x.first_offset) x.first_offset = offset;
+  x.timed = true;
+  if (offset <= t.now_limit && (!t.has_now || offset > t.now)) {
+    t.now = offset;
+    t.has_now = true;
+    t.now_stamp = {};
+    if (e.day >= 0 && e.date_stamp.size() == t.now_stamp.size())
+      std::copy(e.date_stamp.begin(), e.date_stamp.end(), t.now_stamp.begin());
+  }
+  // Ties go to the attempt read last, as they do in the time order.
+  if (o == outcome::unknown || (pair.has_latest && offset < pair.latest_offset)) return;
+  pair.has_latest = true;
+  pair.latest_offset = offset;
+  pair.latest_stamp = {};
+  if (e.day >= 0 && e.date_stamp.size() == pair.latest_stamp.size())
+    std::copy(e.date_stamp.begin(), e.date_stamp.end(), pair.latest_stamp.begin());
+  pair.latest_rule = e.kind == usage_log::entry_kind::fault ? e.rule : 0;
+  // A status is a number; a forged one is kept short.
+  pair.latest_status.assign(e.status.substr(0, 15));
+  pair.latest_host = host;
+}
+
+// Counts a dated attempt by day and by weekday and hour, and widens the periods of the log and of `s`.
+void count_day(tally& t, student_stats& s, const usage_log::log_entry& e, outcome o) {
   const long long day = e.day;
   if (day != t.cached_day) {
     t.cached_day = day;
@@ -113,7 +143,7 @@ void count_day(tally& t, student_stats& s, const usage_log::log_entry& e) {
                                                       static_cast<unsigned>(day % 100));
     t.cached_weekday = static_cast<std::size_t>(((days % 7) + 7 + 3) % 7);
   }
-  count(*t.cached_day_counts, e);
+  count(*t.cached_day_counts, o);
   if (t.first_day < 0 || day < t.first_day) t.first_day = day;
   if (day > t.last_day) t.last_day = day;
   if (s.first_day < 0 || day < s.first_day) s.first_day = day;
@@ -225,6 +255,12 @@ const long long* flat_lookup(const flat_counts& map, std::uint64_t key) {
   }
 }
 
+outcome outcome_of(const usage_log::log_entry& e) {
+  if (e.kind == usage_log::entry_kind::fault) return outcome::refused;
+  if (!e.has_outcome) return outcome::unknown;
+  return e.ok ? outcome::ok : outcome::failed;
+}
+
 std::string_view exercise_of(std::string_view directory, std::string_view source) {
   const std::size_t slash = directory.rfind('/');
   const std::size_t start = slash == std::string_view::npos ? 0 : slash + 1;
@@ -236,8 +272,8 @@ std::string_view exercise_of(std::string_view directory, std::string_view source
 void tally_entry(tally& t, const usage_log::log_entry& e) { tally_entry(t, e, e.login, e.uid); }
 
 void tally_entry(tally& t, const usage_log::log_entry& e, std::string_view login, std::string_view uid) {
-  const bool fault = e.kind == usage_log::entry_kind::fault;
-  if (!fault) count(t.total, e);
+  const outcome o = outcome_of(e);
+  count(t.total, o);
 
   const std::uint32_t student = find_student(t, e, login, uid);
   count_stamp(t.students[student], e.date_stamp);
@@ -245,45 +281,65 @@ void tally_entry(tally& t, const usage_log::log_entry& e, std::string_view login
   const std::string_view exercise_name = exercise_of(e.directory, e.source);
   bool added = false;
   const std::uint32_t exercise = find_or_add(t.exercise_index, t.exercises, exercise_name, added, [&] {
-    return exercise_stats{std::string(exercise_name), {}, 0};
+    exercise_stats x;
+    x.name = exercise_name;
+    return x;
   });
   pair_stats& pair = find_pair(t, student, exercise);
-  // Unknown outcomes are no attempt: they neither open nor close an episode.
-  if ((fault || e.has_outcome) && !add_attempt(pair.attempts, e.time_offset, fault || !e.ok)) ++t.untimed;
   const std::uint32_t group = find_group(t, student, e);
+  const std::uint32_t host = find_host(t, e);
 
   student_stats& s = t.students[student];
   exercise_stats& x = t.exercises[exercise];
-  if (fault) {
-    count_fault(t, s, x, e.rule);
-    return;
-  }
-  count(s.counts, e);
-  count(x.counts, e);
-  // A success ends a run of failures; an unknown outcome leaves it as it is.
-  if (e.has_outcome) pair.failures_in_a_row = e.ok ? 0 : pair.failures_in_a_row + 1;
-  count(t.groups[group].counts, e);
-  count_host(t, e);
-  if (e.day < 0)
-    ++t.undated;
+  for (outcome_counts* c : {&s.counts, &x.counts, &pair.counts, &t.groups[group].counts, &t.hosts[host].counts})
+    count(*c, o);
+  long long offset = 0;
+  if (parse_offset(e.time_offset, offset) && add_attempt(pair.attempts, offset, o))
+    note_time(t, pair, x, e, offset, o, host);
   else
-    count_day(t, s, e);
-  count_actors(t, e.actors);
+    ++t.untimed;
+  if (e.day < 0) {
+    ++t.undated;
+  } else {
+    count_day(t, s, e, o);
+    if (e.date_stamp.size() == pair.first_stamp.size()) {
+      keep_stamp(pair.first_stamp, e.date_stamp, true);
+      keep_stamp(pair.last_stamp, e.date_stamp, false);
+    }
+  }
+  if (o == outcome::refused)
+    count_fault(t, s, x, e.rule);
+  else
+    count_actors(t, e.actors);
 }
 
 void finish_tally(tally& t) {
-  std::vector<std::vector<long long>> fixes(t.exercises.size());
+  std::vector<std::vector<long long>> fixes(t.exercises.size()), to_ok(t.exercises.size());
   for (pair_stats& pair : t.pairs) {
-    if (close_episodes(pair.attempts, fixes[pair.exercise])) ++t.exercises[pair.exercise].open;
+    pair.walk = walk_attempts(pair.attempts, fixes[pair.exercise]);
+    exercise_stats& x = t.exercises[pair.exercise];
+    if (pair.walk.open) ++x.open;
+    if (pair.counts.successes > 0) ++x.reached_ok;
+    if (pair.walk.attempts_to_first_ok > 0) to_ok[pair.exercise].push_back(pair.walk.attempts_to_first_ok);
     pair.attempts = {};
   }
+  const auto class_size = static_cast<long long>(t.students.size());
   for (std::size_t i = 0; i < fixes.size(); ++i) {
     std::sort(fixes[i].begin(), fixes[i].end());
+    std::sort(to_ok[i].begin(), to_ok[i].end());
     exercise_stats& x = t.exercises[i];
     x.fixed = static_cast<long long>(fixes[i].size());
     x.median_fix = nearest_rank(fixes[i], 50);
     x.p90_fix = nearest_rank(fixes[i], 90);
+    x.median_attempts_to_ok = nearest_rank(to_ok[i], 50);
+    x.stray = is_stray(x.students, x.counts.attempts(), class_size);
   }
+}
+
+bool is_stray(long long students, long long attempts, long long class_size) {
+  if (students == 1 && attempts <= 2) return true;
+  // Under 5 % of the class, in whole numbers.
+  return students < 3 && students * 20 < class_size;
 }
 
 std::string rule_label(int rule) {
@@ -302,22 +358,24 @@ std::string rule_label(int rule) {
   return std::to_string(rule) + " : " + std::string(k_labels[rule]);
 }
 
-std::vector<stuck_student> stuck_students(const tally& t, std::size_t count) {
-  std::vector<stuck_student> best(t.students.size());
-  for (const pair_stats& pair : t.pairs) {
-    const long long failures = pair.failures_in_a_row;
-    stuck_student& b = best[pair.student];
-    if (failures > b.failures || (failures == b.failures && failures > 0 && pair.exercise < b.exercise)) {
-      b = {pair.student, pair.exercise, failures};
-    }
+std::vector<stuck_student> stuck_students(const tally& t) {
+  std::vector<stuck_student> stuck;
+  if (!t.has_now) return stuck;
+  for (std::uint32_t i = 0; i < t.pairs.size(); ++i) {
+    const pair_stats& pair = t.pairs[i];
+    const attempt_walk& w = pair.walk;
+    if (t.exercises[pair.exercise].stray || w.run < t.stuck.attempts || w.run == 0) continue;
+    if (t.now - w.run_last > t.stuck.window * 60 || t.now - w.run_first < t.stuck.after * 60) continue;
+    stuck.push_back({i, (t.now - w.run_first) / 60});
   }
-  std::erase_if(best, [](const stuck_student& s) { return s.failures == 0; });
-  std::sort(best.begin(), best.end(), [&](const stuck_student& a, const stuck_student& b) {
-    if (a.failures != b.failures) return a.failures > b.failures;
-    return t.students[a.student].login < t.students[b.student].login;
+  std::sort(stuck.begin(), stuck.end(), [&](const stuck_student& a, const stuck_student& b) {
+    const pair_stats &x = t.pairs[a.pair], &y = t.pairs[b.pair];
+    if (x.walk.run != y.walk.run) return x.walk.run > y.walk.run;
+    const std::string &p = t.students[x.student].login, &q = t.students[y.student].login;
+    if (p != q) return p < q;
+    return t.exercises[x.exercise].name < t.exercises[y.exercise].name;
   });
-  if (best.size() > count) best.resize(count);
-  return best;
+  return stuck;
 }
 
 std::vector<identity_conflict> identity_conflicts(const tally& t) {
@@ -342,7 +400,7 @@ std::vector<identity_conflict> identity_conflicts(const tally& t) {
 }
 
 double success_rate(const outcome_counts& c) {
-  const long long known = c.successes + c.failures;
+  const long long known = c.successes + c.failures + c.refused;
   return known == 0 ? -1 : 100.0 * static_cast<double>(c.successes) / static_cast<double>(known);
 }
 

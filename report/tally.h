@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -67,23 +68,27 @@ long long& flat_find(flat_counts& map, std::uint64_t key, bool& added);
 // The count of `key`, or nullptr when it is not in `map`.
 const long long* flat_lookup(const flat_counts& map, std::uint64_t key);
 
-// Builds by outcome.
+// Attempts by outcome: every build entry is an attempt, and so is every fault line (refused).
 struct outcome_counts {
-  long long builds = 0, successes = 0, failures = 0, unknown = 0;
+  long long builds = 0, successes = 0, failures = 0, unknown = 0;  // of build entries
+  long long refused = 0;                                           // fault lines
+  long long attempts() const { return builds + refused; }
 };
 
 // Fault lines by rule, index 1 to `k_rules` (0 unused).
 using rule_counts = std::array<long long, usage_log::k_rules + 1>;
 
+// A date stamp "YYYY-MM-DD--hh:mm:ss" kept without allocating: a valid one has this length.
+using stamp_text = std::array<char, 20>;
+
 struct student_stats {
   std::string login, uid, group;  // the group of the student's latest entry
   outcome_counts counts;
-  long long exercises = 0;  // distinct exercises built or stopped on a fault
+  long long exercises = 0;  // distinct exercises attempted
   long long first_day = -1, last_day = -1;
   std::uint32_t last_group = UINT32_MAX;  // index of the group of the student's latest entry
-  long long faults = 0;
-  std::uint8_t rules_broken = 0;  // bit r set once the student broke rule r
-  // The earliest and latest date stamps of the student's builds and fault lines, as logged.
+  std::uint8_t rules_broken = 0;          // bit r set once the student broke rule r
+  // The earliest and latest date stamps of the student's attempts, as logged.
   std::string first_stamp, last_stamp;
 };
 
@@ -91,11 +96,16 @@ struct exercise_stats {
   std::string name;  // "td3/mission1.adb"
   outcome_counts counts;
   long long students = 0;
-  long long faults = 0;
   rule_counts faults_by_rule{};
-  // Time-to-fix, set by `finish_tally`: episodes closed and still open, and the median and 90th
-  // percentile of the closed ones' times in seconds (-1 when none closed).
+  long long first_offset = 0;  // of the earliest timed attempt
+  bool timed = false;          // `first_offset` is set
+  // Set by `finish_tally`: episodes closed and still open, the median and 90th percentile of the
+  // closed ones' times in seconds (-1 when none closed), the students who reached a success and
+  // the median of their attempts up to their first (-1 when none did), and whether the exercise
+  // is a stray one, tried too little to stand among the course's.
   long long fixed = 0, open = 0, median_fix = -1, p90_fix = -1;
+  long long reached_ok = 0, median_attempts_to_ok = -1;
+  bool stray = false;
 };
 
 struct group_stats {
@@ -104,7 +114,7 @@ struct group_stats {
   long long students = 0;
 };
 
-// Builds by the lab machine that sent them through syslog.
+// Attempts by the lab machine that sent them through syslog.
 struct host_stats {
   std::string name;  // empty for the entries of plain log lines
   outcome_counts counts;
@@ -113,14 +123,27 @@ struct host_stats {
 // What is kept of a student's attempts at one exercise.
 struct pair_stats {
   std::uint32_t student = 0, exercise = 0;
-  long long failures_in_a_row = 0;  // failed builds since the latest success, to the end of the log
+  outcome_counts counts;
   attempt_list attempts;
+  // The earliest and latest date stamps of the pair's dated attempts (empty: none).
+  stamp_text first_stamp{}, last_stamp{};
+  // The latest timed attempt with a known outcome: its offset and stamp, the rule it broke (0 for
+  // a build), its status and its host.
+  bool has_latest = false;
+  long long latest_offset = 0;
+  stamp_text latest_stamp{};
+  int latest_rule = 0;
+  std::string latest_status;
+  std::uint32_t latest_host = 0;
+  // Set by `finish_tally`: the walk of the attempts in time order.
+  attempt_walk walk;
 };
 
-// A student's longest current run of failures on one exercise.
-struct stuck_student {
-  std::uint32_t student = 0, exercise = 0;
-  long long failures = 0;
+// When a student counts as stuck on an exercise, and the time it is judged at.
+struct stuck_rule {
+  long long attempts = 3;   // failed or refused in a row, at least
+  long long window = 1440;  // minutes: the last of them at most this long before now
+  long long after = 0;      // minutes: the first of them at least this long before now
 };
 
 // Everything the outputs show, gathered in one pass; nothing is kept per line.
@@ -135,23 +158,29 @@ struct tally {
   std::vector<host_stats> hosts;
   text_index host_index;
   std::map<long long, outcome_counts> days;          // by YYYYMMDD
-  std::array<std::array<long long, 24>, 7> hours{};  // [weekday, Monday first][hour]
+  std::array<std::array<long long, 24>, 7> hours{};  // attempts by [weekday, Monday first][hour]
   text_index actor_index;
   std::vector<long long> actors;           // builds naming each library, by its number in `actor_index`
   std::vector<std::uint64_t> actor_marks;  // by library: the number of the latest entry naming it
   std::uint64_t entry_number = 0;
   std::vector<pair_stats> pairs;
-  flat_counts pair_index;  // student << 32 | exercise -> number in `pairs`
-  long long faults = 0;
+  flat_counts pair_index;                      // student << 32 | exercise -> number in `pairs`
   rule_counts rule_faults{}, rule_students{};  // fault lines, and the students who wrote them, by rule
-  long long untimed = 0;                       // attempts left out of the time-to-fix: offsets that cannot be ordered
+  long long untimed = 0;                       // attempts left out of the time order: offsets that cannot be ordered
   std::unordered_set<std::uint64_t> group_students;  // group << 32 | student
   std::array<long long, usage_log::k_skip_kinds> skipped{};
   // Start-up error texts have no date and no group, so a date or group filter cannot apply to them.
   bool refusals_counted = true;
   long long left_out = 0;  // entries outside --since/--until/--group
-  long long undated = 0;   // entries counted without a date stamp
+  long long undated = 0;   // attempts counted without a date stamp
   long long first_day = -1, last_day = -1;
+  // Now, for the stuck students: the latest time offset counted that is no later than
+  // `now_limit` (the newest log's modification time, so that a line dated in the future cannot
+  // move it), and whether there is one.
+  long long now_limit = LLONG_MAX, now = 0;
+  bool has_now = false;
+  stamp_text now_stamp{};  // the date stamp of the attempt at `now`, when it has one
+  stuck_rule stuck;
   std::string key;  // scratch space for composite keys
   // The day of the latest entry: logs run in time order, so most entries fall on it.
   long long cached_day = -1;
@@ -159,6 +188,9 @@ struct tally {
   std::size_t cached_weekday = 0;
   std::uint32_t cached_host = UINT32_MAX;  // the host of the latest entry: lines come in runs of one host
 };
+
+// The outcome of an attempt: a fault line is refused, a build entry OK, failed or unknown.
+outcome outcome_of(const usage_log::log_entry& e);
 
 // The exercise of an entry: the last component of its directory, "/", its source name.
 std::string_view exercise_of(std::string_view directory, std::string_view source);
@@ -180,17 +212,31 @@ struct identity_conflict {
 // in order of first appearance.
 std::vector<identity_conflict> identity_conflicts(const tally& t);
 
-// Computes what needs every entry first: each exercise's time-to-fix. Call once, after the last entry.
+// Computes what needs every attempt first: each exercise's time-to-fix and attempts to a success,
+// the stray exercises, each pair's walk. Call once, after the last entry.
 void finish_tally(tally& t);
+
+// Whether an exercise tried by `students` students in `attempts` attempts, in a period where
+// `class_size` students attempted anything, is a stray one: a single student's one or two tries,
+// or fewer than 3 students who are also under 5 % of the class (a mistyped path, a file of one's
+// own).
+bool is_stray(long long students, long long attempts, long long class_size);
 
 // The short French label of rule `rule`, 1 to `k_rules`: "2 : variables du programme principal
 // avant un sous-programme".
 std::string rule_label(int rule);
 
-// Each student's longest current run of failures on one exercise, longest first, at most `count`.
-std::vector<stuck_student> stuck_students(const tally& t, std::size_t count);
+// A student stuck on an exercise: the pair, and the minutes since the first attempt of the run.
+struct stuck_student {
+  std::uint32_t pair = 0;
+  long long minutes = 0;
+};
 
-// Success rate in percent of the builds whose outcome is known, or -1 when none is.
+// The students stuck as `t.stuck` says, after `finish_tally`: longest run first, then by login.
+// A student may be stuck on several exercises.
+std::vector<stuck_student> stuck_students(const tally& t);
+
+// Success rate in percent: successes over the attempts whose outcome is known, or -1 when none is.
 double success_rate(const outcome_counts& c);
 
 }  // namespace report

@@ -30,38 +30,115 @@ TEST(NearestRank, ValueAtRankCeilOfPTimesNOverHundred) {
 }
 
 TEST(Attempts, OffsetsThatCannotBeOrderedAreLeftOut) {
-  // Each offset is added to a list whose first attempt was at 1000.
   const struct {
     std::string offset;
-    bool kept;
-  } cases[] = {
-      {"513950800", true},   {"-100", true},         {"", false},
-      {"-", false},          {"12a", false},         {"1000000000000000", false},  // 16 digits
-      {"1073742823", true},   // 2^30 - 1 seconds (34 years) after the first
-      {"1073742824", false},  // one second more: beyond what an attempt stores
-      {"-1073740823", true}, {"-1073740824", false},
+    bool parsed;
+    long long value;
+  } offsets[] = {
+      {"513950800", true, 513950800},
+      {"-100", true, -100},
+      {"", false, 0},
+      {"-", false, 0},
+      {"12a", false, 0},
+      {"1000000000000000", false, 0},  // 16 digits
+      {"-999999999999999", true, -999999999999999},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : offsets) {
+    SCOPED_TRACE(c.offset);
+    long long value = 0;
+    EXPECT_EQ(report::parse_offset(c.offset, value), c.parsed);
+    if (c.parsed) {
+      EXPECT_EQ(value, c.value);
+    }
+  }
+  // Each offset is added to a list whose first attempt was at 1000.
+  const struct {
+    long long offset;
+    bool kept;
+  } spans[] = {
+      {1000 + (1LL << 29) - 1, true},  // 2^29 - 1 seconds (17 years) after the first
+      {1000 + (1LL << 29), false},     // one second more: beyond what an attempt stores
+      {1000 - (1LL << 29) + 1, true},
+      {1000 - (1LL << 29), false},
+  };
+  for (const auto& c : spans) {
     SCOPED_TRACE(c.offset);
     report::attempt_list list;
-    ASSERT_TRUE(report::add_attempt(list, "1000", true));
-    EXPECT_EQ(report::add_attempt(list, c.offset, false), c.kept);
+    ASSERT_TRUE(report::add_attempt(list, 1000, report::outcome::failed));
+    EXPECT_EQ(report::add_attempt(list, c.offset, report::outcome::unknown), c.kept);
     EXPECT_EQ(list.attempts.size(), c.kept ? 2u : 1u);
   }
-  report::attempt_list list;
-  EXPECT_TRUE(report::add_attempt(list, "-999999999999999", false));  // a first attempt may be any 15 digits
 }
 
-TEST(Attempts, EpisodesOfAnUnorderedListWithNegativeTimes) {
-  report::attempt_list list;
-  // Log order: a success at 0, a failure at -50, a failure at 30, a success at 95, a success at -10.
-  for (const auto& [offset, failure] : {std::pair{"0", false}, std::pair{"-50", true}, std::pair{"30", true},
-                                        std::pair{"95", false}, std::pair{"-10", false}}) {
-    ASSERT_TRUE(report::add_attempt(list, offset, failure));
+TEST(Attempts, AWalkInTimeOrderWhateverTheLogOrder) {
+  using report::outcome;
+  const struct {
+    std::string label;
+    std::vector<std::pair<long long, outcome>> log_order;
+    std::vector<long long> fixes;
+    bool open;
+    long long to_first_ok, run, run_first, run_last;
+  } cases[] = {
+      {"negative times, out of order",
+       {{0, outcome::ok}, {-50, outcome::failed}, {30, outcome::failed}, {95, outcome::ok}, {-10, outcome::ok}},
+       {40, 65},
+       false,
+       2,
+       0,
+       0,
+       0},
+      {"refused opens an episode like failed; unknown neither opens nor closes one",
+       {{10, outcome::refused}, {20, outcome::unknown}, {30, outcome::failed}, {70, outcome::ok}},
+       {60},
+       false,
+       4,
+       0,
+       0,
+       0},
+      {"a run to the end skips unknown outcomes",
+       {{10, outcome::ok},
+        {20, outcome::failed},
+        {25, outcome::unknown},
+        {30, outcome::refused},
+        {40, outcome::refused}},
+       {},
+       true,
+       1,
+       3,
+       20,
+       40},
+      {"never OK: the run starts at the first attempt",
+       {{100, outcome::failed}, {200, outcome::failed}},
+       {},
+       true,
+       0,
+       2,
+       100,
+       200},
+      {"ties keep the log order: the success read last closes",
+       {{5, outcome::failed}, {5, outcome::ok}},
+       {0},
+       false,
+       2,
+       0,
+       0,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    report::attempt_list list;
+    for (const auto& [offset, o] : c.log_order) ASSERT_TRUE(report::add_attempt(list, offset, o));
+    std::vector<long long> fixes;
+    const report::attempt_walk walk = report::walk_attempts(list, fixes);
+    EXPECT_EQ(fixes, c.fixes);
+    EXPECT_EQ(walk.open, c.open);
+    EXPECT_EQ(walk.attempts_to_first_ok, c.to_first_ok);
+    EXPECT_EQ(walk.run, c.run);
+    if (c.run > 0) {
+      EXPECT_EQ(walk.run_first, c.run_first);
+      EXPECT_EQ(walk.run_last, c.run_last);
+    }
   }
-  std::vector<long long> fixes;
-  EXPECT_FALSE(report::close_episodes(list, fixes));
-  EXPECT_EQ(fixes, (std::vector<long long>{40, 65}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "report/figures.h"
@@ -29,21 +30,97 @@ std::string entry(const std::string& login, const std::string& exercise, const s
          outcome;
 }
 
-TEST(StuckStudents, FailuresInARowOnOneExerciseToTheEnd) {
-  const std::string ok = "  *OK*", failed = "  *ERREUR* 1", unknown;
-  const tally t = tally_lines({
-      entry("ann", "td1/a.adb", failed), entry("ann", "td1/a.adb", failed), entry("ann", "td1/a.adb", ok),
-      entry("ann", "td1/a.adb", failed),                                      // ann: one since her success
-      entry("bob", "td1/a.adb", failed), entry("bob", "td2/b.adb", failed),   // other exercises do not end a run
-      entry("bob", "td1/a.adb", failed), entry("bob", "td1/a.adb", unknown),  // nor does an unknown outcome
-      entry("cy", "td1/a.adb", failed), entry("cy", "td1/a.adb", ok),         // cy is not stuck
-  });
-  std::string shown;
-  for (const report::stuck_student& s : report::stuck_students(t, 10)) {
-    shown += t.students[s.student].login + " " + t.exercises[s.exercise].name + " " + std::to_string(s.failures) + "; ";
+// A line of `login`'s attempt at `exercise`, `minutes` after a base time: 'S' a success, 'F' a
+// failed build, 'U' a build of unknown outcome, '1' to '7' a fault line of that rule.
+std::string attempt_at(const std::string& login, const std::string& exercise, long long minutes, char kind) {
+  const std::string record = std::to_string(600000000 + minutes * 60) + "#2026-11-02--10:00:00#C#" + login + "#1000#";
+  const std::string path = " /home/" + login + "/" + exercise + " (9 bytes) ";
+  if (kind >= '1' && kind <= '7') return record + " regle " + kind + path + "3:1";
+  return record + " compile" + path + " .. " + (kind == 'S' ? "  *OK*" : kind == 'F' ? "  *ERREUR* 1" : "");
+}
+
+TEST(StuckStudents, FailedOrRefusedInARowRecentlyOnACourseExercise) {
+  std::vector<std::string> lines;
+  // 24 students who built td1 at once: a class in which one student's own file is a stray.
+  for (int i = 0; i < 24; ++i) lines.push_back(attempt_at("f" + std::to_string(i), "td1/a.adb", 0, 'S'));
+  for (int i = 0; i < 3; ++i) lines.push_back(attempt_at("f" + std::to_string(i), "td2/b.adb", 0, 'S'));
+  for (const auto& [login, exercise, minutes, kind] : std::vector<std::tuple<std::string, std::string, int, char>>{
+           {"ann", "td1/a.adb", 0, 'F'},
+           {"ann", "td1/a.adb", 10, 'F'},
+           {"ann", "td1/a.adb", 20, 'S'},
+           {"ann", "td1/a.adb", 30, 'F'},  // ann: one since her success
+           {"bob", "td1/a.adb", 100, 'F'},
+           {"bob", "td1/a.adb", 110, 'F'},
+           {"bob", "td1/a.adb", 115, 'U'},
+           {"bob", "td1/a.adb", 120, 'F'},  // an unknown outcome is skipped
+           {"dan", "td2/b.adb", 230, '4'},
+           {"dan", "td2/b.adb", 200, '5'},
+           {"dan", "td2/b.adb", 210, '5'},
+           {"dan", "td2/b.adb", 220, '4'},  // refused four times, read out of order
+           {"eve", "ada/jeu.adb", 240, 'F'},
+           {"eve", "ada/jeu.adb", 250, 'F'},
+           {"eve", "ada/jeu.adb", 260, 'F'},
+           {"cy", "td1/a.adb", 10, 'F'},
+           {"cy", "td1/a.adb", 20, 'F'},
+           {"cy", "td1/a.adb", 30, 'F'},
+       }) {
+    lines.push_back(attempt_at(login, exercise, minutes, kind));
   }
-  EXPECT_EQ(shown, "bob td1/a.adb 2; ann td1/a.adb 1; ");
-  EXPECT_EQ(report::stuck_students(t, 1).size(), 1u);
+  // A line from ten years ahead, after the log's last change: it cannot be now.
+  lines.push_back(attempt_at("zed", "td1/a.adb", 10LL * 365 * 24 * 60, 'S'));
+  const struct {
+    std::string label;
+    report::stuck_rule rule;
+    std::string expected;
+  } cases[] = {
+      {"by default", {}, "dan td2/b.adb 4 60 regle 4; bob td1/a.adb 3 160 1; cy td1/a.adb 3 250 1; "},
+      {"the last within 200 minutes", {3, 200, 0}, "dan td2/b.adb 4 60 regle 4; bob td1/a.adb 3 160 1; "},
+      {"the first at least 150 minutes before now", {3, 1440, 150}, "bob td1/a.adb 3 160 1; cy td1/a.adb 3 250 1; "},
+      {"four in a row", {4, 1440, 0}, "dan td2/b.adb 4 60 regle 4; "},
+      {"two in a row: ann's run of one stays out",
+       {2, 1440, 0},
+       "dan td2/b.adb 4 60 regle 4; bob td1/a.adb 3 160 1; cy td1/a.adb 3 250 1; "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    tally t;
+    t.stuck = c.rule;
+    t.now_limit = 600000000 + 300 * 60;
+    line_items items;
+    for (const std::string& line : lines) {
+      usage_log::parse_line(line, items);
+      for (const usage_log::log_entry& e : items.entries) report::tally_entry(t, e);
+    }
+    report::finish_tally(t);
+    ASSERT_TRUE(t.has_now);
+    EXPECT_EQ(t.now, 600000000 + 260 * 60);  // eve's last attempt
+    EXPECT_TRUE(t.exercises[report::index_find(t.exercise_index, "ada/jeu.adb")].stray);
+    std::string shown;
+    for (const report::stuck_student& s : report::stuck_students(t)) {
+      const report::pair_stats& pair = t.pairs[s.pair];
+      shown += t.students[pair.student].login + " " + t.exercises[pair.exercise].name + " " +
+               std::to_string(pair.walk.run) + " " + std::to_string(s.minutes) + " " +
+               (pair.latest_rule > 0 ? "regle " + std::to_string(pair.latest_rule) : pair.latest_status) + "; ";
+    }
+    EXPECT_EQ(shown, c.expected);
+  }
+}
+
+TEST(StrayExercises, ASingleStudentsFewTriesOrAFewStudentsInALargeClass) {
+  const struct {
+    long long students, attempts, class_size;
+    bool stray;
+  } cases[] = {
+      {1, 2, 5, true},     {1, 3, 5, false},    // one student: at most two tries
+      {1, 3, 21, true},    {1, 3, 20, false},   // under 5 % of the class
+      {2, 10, 41, true},   {2, 10, 40, false},  //
+      {3, 3, 1000, false}, {1, 1, 1, true},     // three students are a course's exercise
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.students) + " students, " + std::to_string(c.attempts) + " attempts, class of " +
+                 std::to_string(c.class_size));
+    EXPECT_EQ(report::is_stray(c.students, c.attempts, c.class_size), c.stray);
+  }
 }
 
 TEST(Tally, CountsByStudentExerciseGroupDayHourAndLibrary) {
@@ -108,7 +185,7 @@ TEST(Tally, BuildsAndOutcomesPerLabMachine) {
   });
   ASSERT_TRUE(report::has_hosts(t));
   std::string shown;
-  for (const std::uint32_t i : report::hosts_by_builds(t)) {
+  for (const std::uint32_t i : report::hosts_by_attempts(t)) {
     const report::host_stats& h = t.hosts[i];
     shown += "[" + h.name + "] " + std::to_string(h.counts.builds) + " " + std::to_string(h.counts.successes) + " " +
              std::to_string(h.counts.failures) + " " + std::to_string(h.counts.unknown) + "; ";
@@ -208,8 +285,10 @@ TEST(Faults, ByRuleWithTheStudentsWhoBrokeItAndByExercise) {
       attempt("bob", 5, 'F'),
       "6##C#cy#1000# regle 6 /home/cy/td2/b.adb (-1 bytes) 12:4",
   });
-  EXPECT_EQ(t.faults, 5);
-  EXPECT_EQ(t.total.builds, 1);  // a fault line is no build
+  EXPECT_EQ(t.total.refused, 5);  // a fault line is an attempt, refused
+  EXPECT_EQ(t.total.builds, 1);   // and no build
+  EXPECT_EQ(t.total.attempts(), 6);
+  EXPECT_DOUBLE_EQ(report::success_rate(t.total), 0);
   EXPECT_EQ(t.rule_faults[2], 3);
   EXPECT_EQ(t.rule_students[2], 2);
   EXPECT_EQ(t.rule_faults[7], 1);
@@ -217,7 +296,7 @@ TEST(Faults, ByRuleWithTheStudentsWhoBrokeItAndByExercise) {
   EXPECT_EQ(t.rule_faults[6], 1);
   EXPECT_EQ(t.rule_faults[1], 0);
   const report::exercise_stats& td1 = t.exercises[report::index_find(t.exercise_index, "td1/a.adb")];
-  EXPECT_EQ(td1.faults, 4);
+  EXPECT_EQ(td1.counts.refused, 4);
   EXPECT_EQ(td1.faults_by_rule[2], 3);
   EXPECT_EQ(td1.faults_by_rule[7], 1);
   EXPECT_EQ(td1.students, 2);
@@ -225,7 +304,7 @@ TEST(Faults, ByRuleWithTheStudentsWhoBrokeItAndByExercise) {
   EXPECT_EQ(t.students[report::index_find(t.student_index, std::string("cy\0"
                                                                        "1000",
                                                                        7))]
-                .faults,
+                .counts.refused,
             1);
   EXPECT_EQ(report::rules_by_faults(t), (std::vector<int>{2, 6, 7}));
   EXPECT_EQ(report::rule_label(2), "2 : variables du programme principal avant un sous-programme");
@@ -260,7 +339,7 @@ TEST(Identities, LoginsWithSeveralUidsAndUidsWithSeveralLogins) {
   for (const report::identity_conflict& c : report::identity_conflicts(t)) {
     const report::student_stats& s = t.students[c.student];
     shown += s.login + "/" + s.uid + (c.shared_login ? " login" : "") + (c.shared_uid ? " uid" : "") + " " +
-             std::to_string(s.counts.builds + s.faults) + " " + s.first_stamp + " " + s.last_stamp + "; ";
+             std::to_string(s.counts.attempts()) + " " + s.first_stamp + " " + s.last_stamp + "; ";
   }
   EXPECT_EQ(shown,
             "ann/1000 login 2 2024-03-06--10:00:00 2024-03-07--09:05:00; "
