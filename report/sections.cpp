@@ -393,8 +393,8 @@ section stuck_section(const tally& t, const std::vector<stuck_student>& stuck_li
   const std::string now = t.has_now ? stamp_string(t.now_stamp) : std::string();
   char screen_title[256];
   std::snprintf(screen_title, sizeof screen_title,
-                "Stuck: %lld+ attempts in a row failed or refused, the last within %lld min of %s", t.stuck.attempts,
-                t.stuck.window, now.empty() ? "now" : now.c_str());
+                "Stuck: %lld+ failed or refused in a row, last within %lld min of %s", t.stuck.attempts, t.stuck.window,
+                now.empty() ? "now" : now.c_str());
   s.screen_title = screen_title;
   if (t.stuck.after > 0) s.screen_title += ", for " + std::to_string(t.stuck.after) + "+ min";
   s.columns = {{"login", "login"},       {"uid", ""},
@@ -426,7 +426,11 @@ section stuck_section(const tally& t, const std::vector<stuck_student>& stuck_li
   s.page_rest = "stuck.csv";
   s.screen_rest = "stuck.csv, the page";
   s.screen = {{7, "attempts", 0, 8}, {6, "minutes", 1, 7}, {9, "login (uid), group, exercise: last, machine", 2, 0}};
-  if (stuck_list.empty()) s.note += " None.";
+  if (stuck_list.empty()) {
+    s.note += " None.";
+    s.screen.clear();
+    s.screen_title += "\n       nobody";
+  }
   return s;
 }
 

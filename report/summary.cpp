@@ -26,20 +26,32 @@ std::string screen_text(const cell& c) {
   return c.kind == cell_kind::text ? base::escape_log_text(c.text) : display_text(c);
 }
 
-// `line` cut to the screen's width, ending in "..." when cut; a UTF-8 character is never split,
-// and one counts as a column.
-std::string fit_width(std::string line) {
-  std::size_t columns = 0, cut = 0, keep = std::string::npos;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
-    if (columns == k_screen_width - 3) cut = i;
-    if (++columns > k_screen_width) {
-      keep = cut;
-      break;
+// Each line of `text` cut to the screen's width, ending in "..." when cut; a UTF-8 character is
+// never split, and one counts as a column.
+std::string fit_width(std::string_view text) {
+  std::string out;
+  std::size_t columns = 0, cut = 0;
+  bool cutting = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      columns = 0;
+      cutting = false;
+      out += c;
+      continue;
     }
+    if (cutting) continue;
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      if (columns == k_screen_width - 3) cut = out.size();
+      if (++columns > k_screen_width) {
+        out.replace(cut, std::string::npos, "...");
+        cutting = true;
+        continue;
+      }
+    }
+    out += c;
   }
-  if (keep != std::string::npos) line.replace(keep, std::string::npos, "...");
-  return line;
+  return out;
 }
 
 // Appends `first` then `words` to `out`, each line at most the screen's width: a word that does

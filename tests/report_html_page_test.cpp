@@ -19,12 +19,13 @@ TEST(HtmlPage, HostileNamesStayTextAndTheFiguresAreShown) {
     for (const usage_log::log_entry& e : items.entries) report::tally_entry(t, e);
     t.skipped[2] += items.skipped[1];
   }
+  report::finish_tally(t);
   const std::string page = report::render_html(report::compute_sections(t));
   for (const std::string markup : {"<script>alert", "<img", "<b>", "<i>"}) {
     EXPECT_EQ(page.find(markup), std::string::npos) << markup;
   }
   for (const std::string text : {"<td class=\"text\">script&gt;/=HYPERLINK(x).adb</td>", "50.0 %",
-                                 "<td class=\"text\">&lt;img src=x onerror=alert(1)&gt;</td>",
+                                 "<td class=\"text\">&lt;img src=x onerror=alert(1)&gt; (1000)</td>",
                                  "2024-03-07 to 2024-03-08", "default-src 'none'"}) {
     EXPECT_NE(page.find(text), std::string::npos) << text;
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "report/csv_output.h"
@@ -83,26 +84,132 @@ TEST(Sections, EveryOutputShowsTheSectionsItIsGiven) {
   }
 }
 
-TEST(Sections, ThePageAndTheScreenListTheExercisesWithFailures) {
-  const struct {
-    int failing, passing;
-    std::size_t page, screen;
-  } cases[] = {{0, 3, 0, 0}, {3, 2, 3, 3}, {12, 2, 12, 5}, {35, 2, 30, 5}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.failing) + " failing, " + std::to_string(c.passing) + " passing");
-    std::vector<std::string> lines;
-    for (int i = 0; i < c.failing; ++i)
-      lines.push_back(build("ann", "td/f" + std::to_string(i) + ".adb", "  *ERREUR* 1"));
-    for (int i = 0; i < c.passing; ++i) lines.push_back(build("ann", "td/p" + std::to_string(i) + ".adb", "  *OK*"));
-    const report::report_model m = model_of(lines);
-    const report::section* exercises = find_section(m, "exercises");
-    ASSERT_NE(exercises, nullptr);
-    EXPECT_EQ(exercises->rows.size(), static_cast<std::size_t>(c.failing + c.passing));  // all in exercises.csv
-    EXPECT_EQ(exercises->listed, static_cast<std::size_t>(c.failing));
-    EXPECT_EQ(exercises->page_rows, c.page);
-    EXPECT_EQ(exercises->screen_rows, c.screen);
-    EXPECT_EQ(exercises->bars.size(), c.page);
+// `login`'s attempts at `exercise`, one a minute: 'S' a success, 'F' a failed build, 'U' one of
+// unknown outcome, '1' to '7' a fault line of that rule.
+std::vector<std::string> attempts(const std::string& login, const std::string& exercise, const std::string& kinds) {
+  std::vector<std::string> lines;
+  static int minute = 0;
+  for (const char kind : kinds) {
+    const std::string record =
+        std::to_string(600000000 + 60 * ++minute) + "#2026-11-02--10:00:00#C#" + login + "#1000#";
+    const std::string path = " /home/" + login + "/" + exercise + " (9 bytes) ";
+    lines.push_back(kind >= '1' && kind <= '7' ? record + " regle " + kind + path + "3:1"
+                                               : record + " compile" + path + " .. " +
+                                                     (kind == 'S'   ? "  *OK*"
+                                                      : kind == 'F' ? "  *ERREUR* 1"
+                                                                    : ""));
   }
+  return lines;
+}
+
+TEST(Sections, ExercisesRankedByShareNotOkWithStraysFoldedApart) {
+  std::vector<std::string> lines;
+  for (const auto& [login, exercise, kinds] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"ann", "td1/a.adb", "FS"},
+           {"bob", "td1/a.adb", "S"},
+           {"cy", "td1/a.adb", "S"},
+           {"dan", "td1/a.adb", "S"},  // 1 of 5 not OK: 20 %
+           {"ann", "td2/b.adb", "2S"},
+           {"bob", "td2/b.adb", "FFS"},
+           {"cy", "td2/b.adb", "S"},  // 50 %
+           {"ann", "td3/c.adb", "SS"},
+           {"bob", "td3/c.adb", "S"},
+           {"cy", "td3/c.adb", "S"},  // 0 %
+           {"ann", "td4/d.adb", "FSSSSSSSFS"},
+           {"bob", "td4/d.adb", "SFSSSSSSSF"},
+           {"cy", "td4/d.adb", "SSSSFFSSSS"},
+           // 20 % too, but more attempts
+           {"eve", "ada/jeu.adb", "FF"},   // one student, two tries: a stray
+           {"frank", "td9/x.adb", "FFU"},  // one student of six, three tries: the course's, and all failed
+       }) {
+    for (std::string& line : attempts(login, exercise, kinds)) lines.push_back(std::move(line));
+  }
+  const report::report_model m = model_of(lines);
+  const report::section* s = find_section(m, "exercises");
+  ASSERT_NE(s, nullptr);
+  std::string ranked;
+  for (const std::vector<report::cell>& row : s->rows) {
+    // exercise, success, students, reached OK, median attempts to the first OK, stray
+    ranked += row[0].text + " " + report::display_text(row[7]) + " " + row[8].text + " " + row[9].text + " " +
+              row[10].text + " " + row.back().text + "; ";
+  }
+  EXPECT_EQ(ranked,
+            "td9/x.adb 0.0 % 1 0 - 0; td2/b.adb 50.0 % 3 3 2 0; td4/d.adb 80.0 % 3 3 1 0; "
+            "td1/a.adb 80.0 % 4 4 1 0; td3/c.adb 100.0 % 3 3 1 0; ada/jeu.adb 0.0 % 1 0 - 1; ");
+  EXPECT_EQ(s->listed, 5u);  // the stray one is not ranked
+  EXPECT_EQ(s->screen_rows, 5u);
+  EXPECT_EQ(s->bars.size(), 5u);
+  const report::section* other = find_section(m, "stray");
+  ASSERT_NE(other, nullptr);
+  ASSERT_EQ(other->rows.size(), 2u);
+  EXPECT_EQ(other->rows[0][0].text, "other (1 exercise)");
+  EXPECT_EQ(other->rows[0][1].text, "2");
+  EXPECT_EQ(other->rows[1][0].text, "ada/jeu.adb");
+  EXPECT_NE(report::render_summary(m).find("\nOther: 1 stray exercise, 2 attempts, not ranked"), std::string::npos);
+  EXPECT_EQ(m.head.exercises, 5);
+  EXPECT_EQ(m.head.stray_exercises, 1);
+  EXPECT_EQ(m.head.total.attempts(), 50);
+  EXPECT_EQ(m.head.total.refused, 1);
+}
+
+TEST(Sections, ProgressOfEachStudentOnEachExercise) {
+  std::vector<std::string> lines;
+  for (const auto& [login, exercise, kinds] : std::vector<std::tuple<std::string, std::string, std::string>>{
+           {"cy", "td1/a.adb", "FS"},
+           {"bob", "td1/a.adb", "S"},
+           {"ann", "td1/a.adb", "1F"},
+           {"bob", "td2/b.adb", "FS"},
+           {"cy", "td2/b.adb", "S"},
+           {"ann", "td2/b.adb", "S"},
+           {"cy", "ada/jeu.adb", "F"},  // a stray: a row in progress.csv, no column on the page
+       }) {
+    for (std::string& line : attempts(login, exercise, kinds)) lines.push_back(std::move(line));
+  }
+  const report::report_model m = model_of(lines);
+  const report::section* s = find_section(m, "progress");
+  ASSERT_NE(s, nullptr);
+  std::string rows;
+  for (const std::vector<report::cell>& row : s->rows) {
+    for (std::size_t i = 0; i < 7; ++i) rows += row[i].text + (i == 6 ? "; " : " ");
+  }
+  EXPECT_EQ(rows,
+            "ann C td1/a.adb 0 2 1 1; ann C td2/b.adb 1 1 0 0; bob C td1/a.adb 1 1 0 0; bob C td2/b.adb 1 2 1 0; "
+            "cy C td1/a.adb 1 2 1 0; cy C td2/b.adb 1 1 0 0; cy C ada/jeu.adb 0 1 1 0; ");
+  EXPECT_EQ(s->rows[0][7].text, "2026-11-02--10:00:00");
+  const report::progress_grid& grid = s->progress;
+  EXPECT_EQ(grid.exercises, (std::vector<std::string>{"td1/a.adb", "td2/b.adb"}));
+  EXPECT_EQ(grid.students, (std::vector<std::string>{"ann (1000)", "bob (1000)", "cy (1000)"}));
+  ASSERT_EQ(grid.cells.size(), 3u);
+  EXPECT_EQ(grid.cells[0][0].state, report::progress_state::tried);
+  EXPECT_EQ(grid.cells[0][0].refused, 1);
+  EXPECT_EQ(grid.cells[0][1].state, report::progress_state::reached_ok);
+  const std::string page = report::render_html(m);
+  EXPECT_NE(page.find("<td class=\"tried\" title=\"td1/a.adb: 2 attempts, 1 failed, 1 refused\">&#x2717;</td>"),
+            std::string::npos);
+}
+
+TEST(Sections, TheProgressTableStopsAtFiveHundredStudentsAndFortyExercises) {
+  std::vector<std::string> lines;
+  for (int x = 0; x < 42; ++x) {
+    for (int student = 0; student < 3; ++student) {
+      for (std::string& line : attempts("s" + std::to_string(student), "td/e" + std::to_string(x) + ".adb", "S"))
+        lines.push_back(std::move(line));
+    }
+  }
+  for (int student = 3; student < 503; ++student) {
+    for (std::string& line : attempts("s" + std::to_string(student), "td/e0.adb", "F"))
+      lines.push_back(std::move(line));
+  }
+  const report::report_model m = model_of(lines);
+  const report::progress_grid& grid = find_section(m, "progress")->progress;
+  EXPECT_EQ(grid.students.size(), report::k_progress_students);
+  EXPECT_EQ(grid.more_students, 3u);
+  EXPECT_EQ(grid.exercises.size(), report::k_progress_exercises);
+  EXPECT_EQ(grid.more_exercises, 2u);
+  EXPECT_EQ(grid.exercises.front(), "td/e0.adb");  // in the order of the first attempts
+  const std::string page = report::render_html(m);
+  EXPECT_NE(page.find("and 3 more students (progress.csv)"), std::string::npos);
+  EXPECT_NE(page.find("and 2 more exercises (progress.csv)"), std::string::npos);
 }
 
 TEST(Sections, ACellAsPeopleReadIt) {
@@ -121,37 +228,64 @@ TEST(Sections, ACellAsPeopleReadIt) {
   }
 }
 
-TEST(Summary, ColumnsWidenForLongValuesAndLabMachinesBeyondFiveAreCounted) {
+TEST(Summary, ColumnsWidenForLongValuesAndLabMachinesBeyondThreeAreCounted) {
   std::vector<std::string> lines;
   for (int i = 0; i < 12; ++i) lines.push_back(build("ann", "td1/a.adb", "  *OK*", "pc" + std::to_string(i)));
   lines.push_back("1##a-group-longer-than-ten#bob#1001# compile /home/bob/td1/a.adb (9 bytes)  ..   *ERREUR* 1");
   const std::string summary = report::render_summary(model_of(lines));
   for (const std::string expected : {
-           "\nGroup        builds      OK  failed unknown students  success\n"
-           "C                12      12       0       0        1  100.0 %\n"
-           "a-group-longer-than-ten        1       0       1       0        1    0.0 %\n",
-           "\npc0                     1       1       0       0  100.0 %\n",
-           "and 8 more (hosts.csv, the page)\n",
+           "\nGroup      attempts      OK  failed refused unknown students  success\n"
+           "C                12      12       0       0       0        1  100.0 %\n"
+           "a-group-longer-than-ten        1       0       1       0       0        1    0.0 %\n",
+           "\n(plain log)             1       0       1       0       0    0.0 %\n"
+           "pc0                     1       1       0       0       0  100.0 %\n",
+           "and 10 more (hosts.csv, the page)\n",
        }) {
     EXPECT_NE(summary.find(expected), std::string::npos) << expected << "\nin\n" << summary;
   }
 }
 
-// Lists of every kind, each longer than the page shows: `count` groups, lab machines, failing
-// exercises, stuck students and students sharing a uid.
+// Lists of every kind, each longer than the page shows: `count` groups, lab machines, exercises
+// not OK, stuck students and students sharing a uid. Student s<i> of group g<i> at lab machine
+// pc<i> fails exercise e<i> i + 3 times and is refused once; two classmates build it once each.
 std::vector<std::string> long_lists(int count) {
   std::vector<std::string> lines;
   for (int i = 0; i < count; ++i) {
-    const std::string n = std::to_string(i);
-    // Group g<i> has i + 1 builds, so that the largest come first.
-    for (int b = 0; b <= i; ++b) {
-      lines.push_back("Mar  7 09:05:01 pc" + n + " orvik[3]: 1#2024-03-07--09:05:00#g" + n + "#s" + n +
-                      "#1000# compile /home/s" + n + "/td/e" + n + ".adb (9 bytes) ecran ..   *ERREUR* 1");
-    }
-    lines.push_back("2#2024-03-07--09:05:00#g" + n + "#s" + n + "#1000# regle 2 /home/s" + n + "/td/e" + n +
-                    ".adb (9 bytes) 3:1");
+    const std::string n = std::to_string(i), host = "Mar  7 09:05:01 pc" + n + " orvik[3]: ";
+    const std::string record = "1#2024-03-07--09:05:00#g" + n + "#", path = "/home/x/td/e" + n + ".adb (9 bytes)";
+    for (int b = 0; b < i + 3; ++b)
+      lines.push_back(host + record + "s" + n + "#1000# compile " + path + " ecran ..   *ERREUR* 1");
+    lines.push_back(host + record + "s" + n + "#1000# regle 2 " + path + " 3:1");
+    for (const std::string mate : {"a", "b"})
+      lines.push_back(host + record + "m" + mate + n + "#" + std::to_string(5000 + 2 * i + (mate == "a" ? 0 : 1)) +
+                      "# compile " + path + " ecran ..   *OK*");
   }
   return lines;
+}
+
+TEST(Summary, FitsFortyLinesOfAHundredColumnsWithEveryListFull) {
+  std::vector<std::string> lines = long_lists(40);
+  // Every rule broken, stray exercises, long names, and every kind of skipped piece.
+  for (int r = 1; r <= usage_log::k_rules; ++r)
+    lines.push_back("1#2024-03-07--09:05:00#C#ann#1000# regle " + std::to_string(r) +
+                    " /home/ann/td1/a.adb (9 bytes) 3:1");
+  for (int i = 0; i < 5; ++i)
+    lines.push_back("1#2024-03-07--09:05:00#C#ann#1000# compile /home/ann/" + std::string(300, 'x') +
+                    std::to_string(i) + "/" + std::string(200, 'y') + ".adb (9 bytes) ecran ..   *ERREUR* 1");
+  lines.push_back("  *OK*");
+  lines.push_back("not a line of the log");
+  const report::report_model m = model_of(lines);
+  const std::string summary = report::render_summary(m);
+  EXPECT_LE(std::count(summary.begin(), summary.end(), '\n'), 40) << summary;
+  std::size_t start = 0;
+  for (std::size_t end = summary.find('\n'); end != std::string::npos; end = summary.find('\n', start)) {
+    EXPECT_LE(end - start, 100u) << summary.substr(start, end - start);
+    start = end + 1;
+  }
+  for (const std::string shown : {"\nStuck: ", "\nGroup ", "\nLab machine ", "\nExercises, ", "\nOther: 6 stray",
+                                  "\nRules broken: ", "\nIdentities: 41 ", "\nSkipped: "}) {
+    EXPECT_NE(summary.find(shown), std::string::npos) << shown << "\nin\n" << summary;
+  }
 }
 
 TEST(Sections, TheRulesChartShowsEveryRuleWhole) {
@@ -180,9 +314,9 @@ TEST(Sections, ListsShowTheirLargestRowsAndSayHowManyMore) {
     std::size_t listed, screen, first_screen_row;  // first row's first text, as a number
     std::string more;
   } cases[] = {
-      {"groups", 40, 5, 39, "groups.csv"},       {"hosts", 40, 5, 39, "hosts.csv"},
-      {"exercises", 40, 5, 39, "exercises.csv"}, {"exercise-rules", 40, 5, 0, "exercises.csv"},
-      {"stuck", 40, 10, 39, "students.csv"},     {"identities", 40, 5, 0, "identities.csv"},
+      {"groups", 40, 5, 39, "groups.csv"},       {"hosts", 40, 3, 39, "hosts.csv"},
+      {"exercises", 40, 5, 39, "exercises.csv"}, {"exercise-rules", 40, 0, 0, "exercises.csv"},
+      {"stuck", 40, 5, 39, "stuck.csv"},         {"identities", 40, 0, 0, "identities.csv"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
@@ -199,7 +333,7 @@ TEST(Sections, ListsShowTheirLargestRowsAndSayHowManyMore) {
     EXPECT_NE(page.find("<table id=\"" + c.id + "\">"), std::string::npos);
     EXPECT_NE(page.find(page_more, page.find("<table id=\"" + c.id + "\">")), std::string::npos);
     const std::string screen_more = "and " + std::to_string(c.listed - c.screen) + " more (" + c.more + ", the page)\n";
-    EXPECT_NE(summary.find(screen_more), std::string::npos) << screen_more;
+    EXPECT_EQ(summary.find(screen_more) != std::string::npos, c.screen > 0) << screen_more;
     const std::string& first = s->rows.at(0).at(0).text;
     EXPECT_NE(first.find(std::to_string(c.first_screen_row)), std::string::npos) << first;
   }
@@ -214,12 +348,12 @@ TEST(Summary, RefusalsAreCountedOnlyWithoutADateOrGroupFilter) {
     std::string skipped_line, page_row;
   } cases[] = {
       {true,
-       "Skipped:   2 refusal, 0 orphan outcome, 0 unrecognised, 0 other program, 0 fragment; 1 entries left out by "
-       "--since, --until or --group\n",
+       "Skipped:   2 refusal, 0 orphan outcome, 0 unrecognised, 0 other program, 0 fragment;\n"
+       "           1 entries left out by --since, --until or --group\n",
        "<tr><td class=\"text\">refusal</td><td>2</td></tr>"},
       {false,
-       "Skipped:   refusal not counted with a date or group filter, 0 orphan outcome, 0 unrecognised, 0 other "
-       "program, 0 fragment; 1 entries left out by --since, --until or --group\n",
+       "Skipped:   refusal not counted with a date or group filter, 0 orphan outcome, 0 unrecognised,\n"
+       "           0 other program, 0 fragment; 1 entries left out by --since, --until or --group\n",
        "<tr><td class=\"text\">refusal</td><td class=\"text\">not counted with a date or group filter</td></tr>"},
   };
   for (const auto& c : cases) {
