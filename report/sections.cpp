@@ -8,6 +8,7 @@
 #include <tuple>
 #include <utility>
 
+#include "report/calendar.h"
 #include "report/figures.h"
 
 namespace report {
@@ -101,10 +102,27 @@ void bound_rows(section& s, std::size_t listed, std::size_t screen_rows) {
   if (s.bars.size() > s.page_rows) s.bars.resize(s.page_rows);
 }
 
+// One bar per day, week, month or year of the calendar from the log's first day to its last, the
+// days without attempts included: a holiday is a gap, and years of logs still make a readable chart.
 section days_section(const tally& t) {
-  section s{.id = "days", .title = "Attempts per day", .on_screen = false, .chart = chart_kind::columns};
-  s.frame = outcome_frame("chart-days", "Attempts per day, by outcome", "day (local date)", "attempts");
-  for (const auto& [day, counts] : t.days) s.bars.push_back({day_text(day), outcome_values(counts)});
+  const calendar_axis axis =
+      t.days.empty() ? calendar_axis{} : calendar_between(t.days.begin()->first, t.days.rbegin()->first);
+  const std::string_view unit = unit_name(axis.unit);
+  const int unit_size = static_cast<int>(unit.size());
+  // Whole format strings: short literals glued together end up in the binary cut into pieces that a
+  // spelling check reads as misspelt words.
+  char title[64], chart_title[64];
+  std::snprintf(title, sizeof title, "Attempts per %.*s", unit_size, unit.data());
+  std::snprintf(chart_title, sizeof chart_title, "Attempts per %.*s, by outcome", unit_size, unit.data());
+  section s{.id = "days", .title = title, .on_screen = false, .chart = chart_kind::columns};
+  s.frame = outcome_frame("chart-days", chart_title, std::string(unit_axis_label(axis.unit)), "attempts");
+  for (std::size_t i = 0; i < axis.buckets; ++i)
+    s.bars.push_back({bucket_label(axis, i), std::vector<double>(s.frame.series.size())});
+  for (const auto& [day, counts] : t.days) {
+    std::vector<double>& sum = s.bars[bucket_of(axis, day)].values;
+    const std::vector<double> values = outcome_values(counts);
+    for (std::size_t v = 0; v < values.size(); ++v) sum[v] += values[v];
+  }
   return s;
 }
 

@@ -228,6 +228,69 @@ TEST(Sections, ACellAsPeopleReadIt) {
   }
 }
 
+TEST(Sections, TheDayChartFollowsTheCalendarInAUnitThatKeepsItReadable) {
+  const auto at = [](const std::string& stamp, const std::string& outcome) {
+    return "1#" + stamp + "--09:05:00#C#ann#1000# compile /home/ann/td1/a.adb (9 bytes) ecran .. " + outcome;
+  };
+  const std::string ok = "  *OK*", failed = "  *ERREUR* 1";
+  const struct {
+    std::string label;
+    std::vector<std::string> lines;
+    std::string title, x_label;
+    std::size_t bars;
+    std::string bucket;  // the label of the bar that holds the two first entries
+    std::vector<double> bucket_values;
+  } cases[] = {
+      {"no dated entry", {}, "Attempts per day", "day (local date)", 0, "", {}},
+      {"four days, two without attempts",
+       {at("2024-03-04", ok), at("2024-03-04", failed), at("2024-03-07", ok)},
+       "Attempts per day",
+       "day (local date)",
+       4,
+       "2024-03-04",
+       {1, 1, 0, 0}},
+      {"a term: weeks from Monday",
+       {at("2024-01-03", ok), at("2024-01-07", failed), at("2024-06-01", ok)},
+       "Attempts per week",
+       "week of (local date)",
+       22,
+       "2024-01-01",
+       {1, 1, 0, 0}},
+      {"years of logs: months",
+       {at("2020-01-31", ok), at("2020-01-01", failed), at("2024-03-07", ok)},
+       "Attempts per month",
+       "month",
+       51,
+       "2020-01",
+       {1, 1, 0, 0}},
+      {"stamps from 1970 to 2199 in one log: years",
+       {at("1970-01-01", ok), at("1970-12-31", failed), at("2199-12-31", ok)},
+       "Attempts per year",
+       "year",
+       230,
+       "1970",
+       {1, 1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const report::report_model m = model_of(c.lines);
+    const report::section* s = find_section(m, "days");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->title, c.title);
+    EXPECT_EQ(s->frame.title, c.title + ", by outcome");
+    EXPECT_EQ(s->frame.x_label, c.x_label);
+    ASSERT_EQ(s->bars.size(), c.bars);
+    if (c.bars == 0) continue;
+    EXPECT_EQ(s->bars.front().label, c.bucket);
+    EXPECT_EQ(s->bars.front().values, c.bucket_values);
+    // The last entry is alone in the last bar, and the bars between hold nothing.
+    EXPECT_EQ(s->bars.back().values, (std::vector<double>{1, 0, 0, 0}));
+    for (std::size_t i = 1; i + 1 < s->bars.size(); ++i) {
+      EXPECT_EQ(s->bars[i].values, (std::vector<double>{0, 0, 0, 0})) << s->bars[i].label;
+    }
+  }
+}
+
 TEST(Summary, ColumnsWidenForLongValuesAndLabMachinesBeyondThreeAreCounted) {
   std::vector<std::string> lines;
   for (int i = 0; i < 12; ++i) lines.push_back(build("ann", "td1/a.adb", "  *OK*", "pc" + std::to_string(i)));

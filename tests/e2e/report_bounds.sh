@@ -1,5 +1,6 @@
 # orvik-report on a million distinct groups, lab machines or students: the CSV files keep every
-# row, the page stays under 2 MB and the summary under 40 lines, each list ending "and N more".
+# row, the page stays under 2 MB and the summary under 40 lines, each list ending "and N more"; and
+# stamps that run from 1970 to 2199 draw builds over time in a bar per year, a few hundred at most.
 source "$(dirname "$0")/lib.sh"
 
 : "${ORVIK_REPORT_BIN:?ORVIK_REPORT_BIN must name the orvik-report program}"
@@ -39,5 +40,21 @@ for kind in groups hosts students; do
   grep -q '<p class="more">and [0-9]* more' "$case_dir/page.html" || fail 'no "and N more" on the page'
   end_case
 done
+
+begin_case 'stamps from 1970 to 2199 in one log: the chart over time has one bar per year'
+lines '1#1970-01-01--10:00:00#C#ann#1000# compile /home/ann/td1/a.adb (9 bytes) ecran ..   *OK*' \
+  '2#2024-03-07--10:00:00#C#ann#1000# compile /home/ann/td1/a.adb (9 bytes) ecran ..   *ERREUR* 1' \
+  '3#2199-12-31--10:00:00#C#ann#1000# compile /home/ann/td1/a.adb (9 bytes) ecran ..   *OK*' >"$case_dir/usage.log"
+run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" --html page.html usage.log
+expect_status 0
+chart=$(grep '<figure class="chart" id="chart-days">' "$case_dir/page.html")
+for text in '>Builds per year, by outcome</title>' '>year</text>' '<title>1970: 1 OK</title>' \
+  '<title>2024: 1 failed</title>' '<title>2199: 1 OK</title>'; do
+  grep -qF -- "$text" <<<"$chart" || fail "the chart over time lacks: $text"
+done
+# 230 bars share the plot's 820 units, each drawn 0.8 of its share wide: 2.9.
+widths=$(grep -o '<rect [^>]*width="[0-9.]*"' <<<"$chart" | sed 's/.*width="//; s/"$//' | sort -u | tr '\n' ' ')
+[ "$widths" = '2.9 ' ] || fail "bars ${widths:-none} wide, expected 2.9 (230 of them)"
+end_case
 
 finish_tests
