@@ -14,21 +14,6 @@ long long serial_of(long long year, long long month, long long day) {
 }
 long long serial_of(long long date) { return serial_of(date / 10000, date / 100 % 100, date % 100); }
 
-// The date YYYYMMDD of `serial`, days since 1970-01-01: the inverse of days_from_civil, in eras of
-// 400 years (146097 days) of years that begin on March 1, so that a leap day ends its year.
-long long date_of(long long serial) {
-  const long long z = serial + 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long long doe = z - era * 146097;                                       // day of the era, 0 to 146096
-  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // year of the era, 0 to 399
-  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // day of the year from March 1
-  const long long mp = (5 * doy + 2) / 153;                                     // month from March, 0 to 11
-  const long long day = doy - (153 * mp + 2) / 5 + 1;
-  const long long month = mp < 10 ? mp + 3 : mp - 9;
-  const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  return year * 10000 + month * 100 + day;
-}
-
 // The Monday that begins the week of `serial`; 1970-01-01 was a Thursday.
 long long monday_of(long long serial) {
   const long long from_monday = ((serial + 3) % 7 + 7) % 7;
@@ -59,6 +44,20 @@ long long first_serial(const calendar_axis& axis, std::size_t i) {
 }
 
 }  // namespace
+
+// In eras of 400 years (146097 days) of years that begin on March 1, so that a leap day ends its year.
+long long date_of(long long serial) {
+  const long long z = serial + 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;                                       // day of the era, 0 to 146096
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // year of the era, 0 to 399
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // day of the year from March 1
+  const long long mp = (5 * doy + 2) / 153;                                     // month from March, 0 to 11
+  const long long day = doy - (153 * mp + 2) / 5 + 1;
+  const long long month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  return year * 10000 + month * 100 + day;
+}
 
 calendar_axis calendar_between(long long first_day, long long last_day) {
   const long long first = serial_of(first_day), last = serial_of(last_day);

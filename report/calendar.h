@@ -46,6 +46,9 @@ long long bucket_last_day(const calendar_axis& axis, std::size_t i);
 // year "YYYY".
 std::string bucket_label(const calendar_axis& axis, std::size_t i);
 
+// The date YYYYMMDD of `serial`, days since 1970-01-01: the inverse of days_from_civil.
+long long date_of(long long serial);
+
 // The unit in words, for titles: "day", "week", "month", "year".
 std::string_view unit_name(calendar_unit unit);
 

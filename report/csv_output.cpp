@@ -146,9 +146,13 @@ std::string open_entry_csvs(entry_csvs& csv, const std::string& dir) {
 }
 
 void write_entry_row(entry_csvs& csv, const usage_log::log_entry& e) {
-  csv.date.assign(e.date_stamp);
-  const std::size_t dashes = csv.date.find("--");
-  if (dashes != std::string::npos) csv.date.replace(dashes, 2, "T");
+  // "YYYY-MM-DD--hh:mm:ss" becomes "YYYY-MM-DDThh:mm:ss".
+  const std::size_t dashes = e.date_stamp.find("--");
+  csv.date.assign(e.date_stamp.substr(0, dashes));
+  if (dashes != std::string_view::npos) {
+    csv.date += 'T';
+    csv.date += e.date_stamp.substr(dashes + 2);
+  }
   const bool fault = e.kind == usage_log::entry_kind::fault;
   std::string& row = csv.rows[fault ? faults_csv : builds_csv];
   std::string& attempt = csv.rows[attempts_csv];

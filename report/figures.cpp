@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "report/calendar.h"
+
 namespace report {
 
 std::string day_text(long long day) {
@@ -11,35 +13,33 @@ std::string day_text(long long day) {
   return text;
 }
 
-std::string stamp_string(const stamp_text& stamp) {
-  return stamp[0] == '\0' ? std::string() : std::string(stamp.data(), stamp.size());
+std::string stamp_string(stamp_number stamp) {
+  if (stamp == 0) return "";
+  // Written digit by digit, from the end: one per attempt goes to progress.csv.
+  std::string text = "0000-00-00--00:00:00";
+  std::size_t at = text.size();
+  for (int field = 0; field < 6; ++field) {
+    const int digits = field == 5 ? 4 : 2;
+    for (int d = 0; d < digits; ++d) {
+      text[--at] = static_cast<char>('0' + stamp % 10);
+      stamp /= 10;
+    }
+    at -= field == 2 ? 2 : 1;  // the separator before: "--" between the date and the time
+  }
+  return text;
 }
 
-std::string stamp_before(const stamp_text& stamp, long long seconds) {
-  const std::string text = stamp_string(stamp);
-  if (text.empty()) return text;
-  // "YYYY-MM-DD--hh:mm:ss", checked when it was kept.
-  const auto field = [&](std::size_t at, std::size_t length) { return std::stoll(text.substr(at, length)); };
-  long long time =
-      usage_log::days_from_civil(field(0, 4), static_cast<unsigned>(field(5, 2)), static_cast<unsigned>(field(8, 2))) *
-          86400 +
-      field(12, 2) * 3600 + field(15, 2) * 60 + field(18, 2) - seconds;
-  long long days = time >= 0 ? time / 86400 : -((-time + 86399) / 86400);
+std::string stamp_before(stamp_number stamp, long long seconds) {
+  if (stamp == 0) return "";
+  const long long day = stamp / 1000000;
+  const long long time = usage_log::days_from_civil(day / 10000, static_cast<unsigned>(day / 100 % 100),
+                                                    static_cast<unsigned>(day % 100)) *
+                             86400 +
+                         stamp / 10000 % 100 * 3600 + stamp / 100 % 100 * 60 + stamp % 100 - seconds;
+  const long long days = time >= 0 ? time / 86400 : -((-time + 86399) / 86400);
   const long long second_of_day = time - days * 86400;
-  // The civil date of a day number (proleptic Gregorian), in eras of 400 years.
-  days += 719468;
-  const long long era = (days >= 0 ? days : days - 146096) / 146097;
-  const long long day_of_era = days - era * 146097;
-  const long long year_of_era = (day_of_era - day_of_era / 1460 + day_of_era / 36524 - day_of_era / 146096) / 365;
-  const long long day_of_year = day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const long long shifted_month = (5 * day_of_year + 2) / 153;
-  const long long day = day_of_year - (153 * shifted_month + 2) / 5 + 1;
-  const long long month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
-  const long long year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-  char out[128];
-  std::snprintf(out, sizeof out, "%04lld-%02lld-%02lld--%02lld:%02lld:%02lld", year, month, day, second_of_day / 3600,
-                second_of_day / 60 % 60, second_of_day % 60);
-  return out;
+  return stamp_string(date_of(days) * 1000000 + second_of_day / 3600 * 10000 + second_of_day / 60 % 60 * 100 +
+                      second_of_day % 60);
 }
 
 std::string rate_text(double rate) {

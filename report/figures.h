@@ -13,12 +13,12 @@ namespace report {
 // The day YYYYMMDD as "YYYY-MM-DD".
 std::string day_text(long long day);
 
-// A kept stamp as text, or "" when none was kept.
-std::string stamp_string(const stamp_text& stamp);
+// A kept stamp as the log writes it, "YYYY-MM-DD--hh:mm:ss", or "" when none was kept.
+std::string stamp_string(stamp_number stamp);
 
 // The stamp `seconds` before `stamp`, by the calendar (a change of clock between the two is not
 // seen), or "" when none was kept.
-std::string stamp_before(const stamp_text& stamp, long long seconds);
+std::string stamp_before(stamp_number stamp, long long seconds);
 
 // A success rate from `success_rate` as "78.9 %", or "-" when no outcome is known.
 std::string rate_text(double rate);

@@ -129,7 +129,7 @@ long long newest_change(const std::vector<std::string>& logs) {
 // The CSV files, the page, then the summary, from the tally of every log read.
 int write_outputs(const options& o, tally& t, entry_csvs& csv, const std::string& sources) {
   finish_tally(t);
-  report_model model = compute_sections(t);
+  report_model model = compute_sections(t, !o.csv_dir.empty());
   model.about = about_of(o, sources);
   if (!o.csv_dir.empty()) {
     std::string error = close_entry_csvs(csv);

@@ -395,7 +395,8 @@ section libraries_section(const tally& t) {
 
 // What a stuck student's last attempt was: "regle N", or the build's status.
 std::string last_attempt_text(const pair_stats& pair) {
-  return pair.latest_rule > 0 ? "regle " + std::to_string(pair.latest_rule) : pair.latest_status;
+  return pair.latest_rule > 0 ? "regle " + std::to_string(pair.latest_rule)
+                              : std::string(pair.latest_status.data(), pair.latest_status_length);
 }
 
 section stuck_section(const tally& t, const std::vector<stuck_student>& stuck_list) {
@@ -454,7 +455,7 @@ section stuck_section(const tally& t, const std::vector<stuck_student>& stuck_li
 
 // progress.csv, one row per student and exercise, and the page's table of the students by the
 // course's exercises.
-section progress_section(const tally& t) {
+section progress_section(const tally& t, bool csv_rows) {
   section s{.id = "progress",
             .title = "Progress: each student on each exercise",
             .on_screen = false,
@@ -504,10 +505,11 @@ section progress_section(const tally& t) {
     for (const std::uint32_t p : pairs) {
       const pair_stats& pair = t.pairs[p];
       const outcome_counts& c = pair.counts;
-      s.rows.push_back({text_cell(st.login), text_cell(st.group), text_cell(t.exercises[pair.exercise].name),
-                        number_cell(c.successes > 0 ? 1 : 0), number_cell(c.attempts()), number_cell(c.failures),
-                        number_cell(c.refused), text_cell(stamp_string(pair.first_stamp)),
-                        text_cell(stamp_string(pair.last_stamp))});
+      if (csv_rows)
+        s.rows.push_back({text_cell(st.login), text_cell(st.group), text_cell(t.exercises[pair.exercise].name),
+                          number_cell(c.successes > 0 ? 1 : 0), number_cell(c.attempts()), number_cell(c.failures),
+                          number_cell(c.refused), text_cell(stamp_string(pair.first_stamp)),
+                          text_cell(stamp_string(pair.last_stamp))});
       const std::uint32_t column = column_of[pair.exercise];
       if (!on_page || column == UINT32_MAX) continue;
       grid.cells.back()[column] = {c.successes > 0 ? progress_state::reached_ok : progress_state::tried, c.attempts(),
@@ -614,7 +616,7 @@ section skipped_section(const tally& t) {
 
 }  // namespace
 
-report_model compute_sections(const tally& t) {
+report_model compute_sections(const tally& t, bool csv_rows) {
   report_model m;
   long long strays = 0;
   for (const exercise_stats& x : t.exercises) strays += x.stray ? 1 : 0;
@@ -637,7 +639,7 @@ report_model compute_sections(const tally& t) {
   list.push_back(hosts_section(t));
   list.push_back(exercises_section(t));
   list.push_back(stray_section(t));
-  list.push_back(progress_section(t));
+  list.push_back(progress_section(t, csv_rows));
   list.push_back(time_to_fix_section(t));
   list.push_back(rules_section(t));
   if (t.total.refused > 0) list.push_back(exercise_rules_section(t));

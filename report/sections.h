@@ -123,8 +123,9 @@ struct report_model {
   std::vector<section> sections;  // in the page's order
 };
 
-// The report of `t`, after `finish_tally`.
-report_model compute_sections(const tally& t);
+// The report of `t`, after `finish_tally`. Without `csv_rows`, the rows that only a CSV file shows
+// (one per student and exercise) are left out: no CSV file is written.
+report_model compute_sections(const tally& t, bool csv_rows = true);
 
 // `c` as people read it on the screen and the page, before escaping: a rate "78.9 %", a time
 // "12 min 05 s", a day "2024-03-07" ("-" or empty when there is none).

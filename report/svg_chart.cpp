@@ -49,9 +49,18 @@ bool fits(std::string_view text, double width, double font_size) { return text_w
 
 // Opens a text element at (`x`, `y`) of class `cls` with `extra` attributes, without its content.
 void open_text(std::string& out, double x, double y, std::string_view cls, std::string_view extra) {
-  out += "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" class=\"" + std::string(cls) + "\"";
-  if (!extra.empty()) out += " " + std::string(extra);
-  out += ">";
+  out += "<text x=\"";
+  out += number(x);
+  out += "\" y=\"";
+  out += number(y);
+  out += "\" class=\"";
+  out += cls;
+  out += '"';
+  if (!extra.empty()) {
+    out += ' ';
+    out += extra;
+  }
+  out += '>';
 }
 
 void open_svg(std::string& out, const chart_frame& frame, int width, int height) {

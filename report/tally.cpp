@@ -102,33 +102,26 @@ std::uint32_t find_host(tally& t, const usage_log::log_entry& e) {
   return t.cached_host;
 }
 
-void keep_stamp(stamp_text& kept, std::string_view stamp, bool earliest) {
-  const std::string_view now(kept.data(), kept[0] == '\0' ? 0 : kept.size());
-  if (now.empty() || (earliest ? stamp < now : now < stamp)) std::copy(stamp.begin(), stamp.end(), kept.begin());
-}
-
 // Notes a timed attempt of `pair`: the latest with a known outcome, the exercise's first, now.
 void note_time(tally& t, pair_stats& pair, exercise_stats& x, const usage_log::log_entry& e, long long offset,
-               outcome o, std::uint32_t host) {
+               stamp_number stamp, outcome o, std::uint32_t host) {
   if (!x.timed || offset < x.first_offset) x.first_offset = offset;
   x.timed = true;
   if (offset <= t.now_limit && (!t.has_now || offset > t.now)) {
     t.now = offset;
     t.has_now = true;
-    t.now_stamp = {};
-    if (e.day >= 0 && e.date_stamp.size() == t.now_stamp.size())
-      std::copy(e.date_stamp.begin(), e.date_stamp.end(), t.now_stamp.begin());
+    t.now_stamp = stamp;
   }
   // Ties go to the attempt read last, as they do in the time order.
   if (o == outcome::unknown || (pair.has_latest && offset < pair.latest_offset)) return;
   pair.has_latest = true;
   pair.latest_offset = offset;
-  pair.latest_stamp = {};
-  if (e.day >= 0 && e.date_stamp.size() == pair.latest_stamp.size())
-    std::copy(e.date_stamp.begin(), e.date_stamp.end(), pair.latest_stamp.begin());
-  pair.latest_rule = e.kind == usage_log::entry_kind::fault ? e.rule : 0;
+  pair.latest_stamp = stamp;
+  pair.latest_rule = static_cast<std::uint8_t>(e.kind == usage_log::entry_kind::fault ? e.rule : 0);
   // A status is a number; a forged one is kept short.
-  pair.latest_status.assign(e.status.substr(0, 15));
+  const std::string_view status = e.status.substr(0, pair.latest_status.size());
+  std::copy(status.begin(), status.end(), pair.latest_status.begin());
+  pair.latest_status_length = static_cast<std::uint8_t>(status.size());
   pair.latest_host = host;
 }
 
@@ -255,6 +248,13 @@ const long long* flat_lookup(const flat_counts& map, std::uint64_t key) {
   }
 }
 
+stamp_number stamp_number_of(std::string_view stamp, long long day) {
+  // A valid stamp is "YYYY-MM-DD--hh:mm:ss": its day is already read.
+  if (day < 0 || stamp.size() != 20) return 0;
+  const auto two = [&](std::size_t at) { return (stamp[at] - '0') * 10 + (stamp[at + 1] - '0'); };
+  return day * 1000000 + two(12) * 10000 + two(15) * 100 + two(18);
+}
+
 outcome outcome_of(const usage_log::log_entry& e) {
   if (e.kind == usage_log::entry_kind::fault) return outcome::refused;
   if (!e.has_outcome) return outcome::unknown;
@@ -293,19 +293,18 @@ void tally_entry(tally& t, const usage_log::log_entry& e, std::string_view login
   exercise_stats& x = t.exercises[exercise];
   for (outcome_counts* c : {&s.counts, &x.counts, &pair.counts, &t.groups[group].counts, &t.hosts[host].counts})
     count(*c, o);
+  const stamp_number stamp = stamp_number_of(e.date_stamp, e.day);
   long long offset = 0;
   if (parse_offset(e.time_offset, offset) && add_attempt(pair.attempts, offset, o))
-    note_time(t, pair, x, e, offset, o, host);
+    note_time(t, pair, x, e, offset, stamp, o, host);
   else
     ++t.untimed;
   if (e.day < 0) {
     ++t.undated;
   } else {
     count_day(t, s, e, o);
-    if (e.date_stamp.size() == pair.first_stamp.size()) {
-      keep_stamp(pair.first_stamp, e.date_stamp, true);
-      keep_stamp(pair.last_stamp, e.date_stamp, false);
-    }
+    if (pair.first_stamp == 0 || stamp < pair.first_stamp) pair.first_stamp = stamp;
+    pair.last_stamp = std::max(pair.last_stamp, stamp);
   }
   if (o == outcome::refused)
     count_fault(t, s, x, e.rule);

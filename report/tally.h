@@ -78,8 +78,12 @@ struct outcome_counts {
 // Fault lines by rule, index 1 to `k_rules` (0 unused).
 using rule_counts = std::array<long long, usage_log::k_rules + 1>;
 
-// A date stamp "YYYY-MM-DD--hh:mm:ss" kept without allocating: a valid one has this length.
-using stamp_text = std::array<char, 20>;
+// A valid date stamp "YYYY-MM-DD--hh:mm:ss" kept as the number YYYYMMDDhhmmss, which orders as
+// the stamps do; 0 when none is kept.
+using stamp_number = std::int64_t;
+
+// The number of the stamp of an entry whose `day` is valid, or 0.
+stamp_number stamp_number_of(std::string_view stamp, long long day);
 
 struct student_stats {
   std::string login, uid, group;  // the group of the student's latest entry
@@ -120,21 +124,22 @@ struct host_stats {
   outcome_counts counts;
 };
 
-// What is kept of a student's attempts at one exercise.
+// What is kept of a student's attempts at one exercise. Every attempt reads and writes most of it:
+// the fields are packed, no text allocated, so that a pair takes few cache lines.
 struct pair_stats {
+  attempt_list attempts;
   std::uint32_t student = 0, exercise = 0;
   outcome_counts counts;
-  attempt_list attempts;
-  // The earliest and latest date stamps of the pair's dated attempts (empty: none).
-  stamp_text first_stamp{}, last_stamp{};
+  // The earliest and latest date stamps of the pair's dated attempts.
+  stamp_number first_stamp = 0, last_stamp = 0;
   // The latest timed attempt with a known outcome: its offset and stamp, the rule it broke (0 for
-  // a build), its status and its host.
-  bool has_latest = false;
+  // a build), its status (its first 15 digits) and its host.
   long long latest_offset = 0;
-  stamp_text latest_stamp{};
-  int latest_rule = 0;
-  std::string latest_status;
+  stamp_number latest_stamp = 0;
   std::uint32_t latest_host = 0;
+  std::uint8_t latest_rule = 0, latest_status_length = 0;
+  bool has_latest = false;
+  std::array<char, 15> latest_status{};
   // Set by `finish_tally`: the walk of the attempts in time order.
   attempt_walk walk;
 };
@@ -179,7 +184,7 @@ struct tally {
   // move it), and whether there is one.
   long long now_limit = LLONG_MAX, now = 0;
   bool has_now = false;
-  stamp_text now_stamp{};  // the date stamp of the attempt at `now`, when it has one
+  stamp_number now_stamp = 0;  // the date stamp of the attempt at `now`, when it has one
   stuck_rule stuck;
   std::string key;  // scratch space for composite keys
   // The day of the latest entry: logs run in time order, so most entries fall on it.

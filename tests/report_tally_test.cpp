@@ -100,10 +100,36 @@ TEST(StuckStudents, FailedOrRefusedInARowRecentlyOnACourseExercise) {
       const report::pair_stats& pair = t.pairs[s.pair];
       shown += t.students[pair.student].login + " " + t.exercises[pair.exercise].name + " " +
                std::to_string(pair.walk.run) + " " + std::to_string(s.minutes) + " " +
-               (pair.latest_rule > 0 ? "regle " + std::to_string(pair.latest_rule) : pair.latest_status) + "; ";
+               (pair.latest_rule > 0 ? "regle " + std::to_string(pair.latest_rule)
+                                     : std::string(pair.latest_status.data(), pair.latest_status_length)) +
+               "; ";
     }
     EXPECT_EQ(shown, c.expected);
   }
+}
+
+TEST(Stamps, KeptAsNumbersAndCountedBackByTheCalendar) {
+  const struct {
+    std::string stamp;
+    long long seconds;
+    std::string expected;
+  } cases[] = {
+      {"2026-11-02--10:00:00", 0, "2026-11-02--10:00:00"},
+      {"2026-11-02--10:00:00", 3 * 3600 + 61, "2026-11-02--06:58:59"},
+      {"2026-03-01--00:00:30", 60, "2026-02-28--23:59:30"},     // across a month end
+      {"2024-03-01--00:00:30", 60, "2024-02-29--23:59:30"},     // a leap year
+      {"2027-01-01--00:10:00", 86400, "2026-12-31--00:10:00"},  // across a year end
+      {"1970-01-01--00:00:05", 10, "1969-12-31--23:59:55"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stamp);
+    const long long day = usage_log::stamp_day(c.stamp);
+    const report::stamp_number n = report::stamp_number_of(c.stamp, day);
+    EXPECT_EQ(report::stamp_string(n), c.stamp);
+    EXPECT_EQ(report::stamp_before(n, c.seconds), c.expected);
+  }
+  EXPECT_EQ(report::stamp_number_of("", -1), 0);
+  EXPECT_EQ(report::stamp_string(0), "");
 }
 
 TEST(StrayExercises, ASingleStudentsFewTriesOrAFewStudentsInALargeClass) {
