@@ -64,7 +64,7 @@ void append_progress(std::string& out, const progress_grid& grid) {
   out +=
       "<p class=\"legend\"><span><i class=\"ok\"></i>&#x2713; reached OK</span><span><i class=\"tried\"></i>"
       "&#x2717; tried, not OK yet</span><span><i class=\"untried\"></i>not tried</span></p>\n";
-  out += "<div class=\"progress\"><table class=\"progress\"><thead><tr><th>student</th>";
+  out += "<div class=\"progress\" id=\"progress\"><table class=\"progress\"><thead><tr><th>student</th>";
   for (const std::string& exercise : grid.exercises) {
     out += "<th class=\"exercise\" title=\"";
     append_html(out, exercise);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Makes the two pictures of orvik-report's page that the README shows: the top of the page of a
+# Makes the three pictures of orvik-report's page that the README shows: the top of the page of a
 # generated log of 60,000 builds (doc/report-screenshot.png) and, further down the same page, its
-# section on the rules broken (doc/report-rules.png), taken by Debian's Chromium, headless.
+# table of each student on each exercise (doc/report-progress.png) and its section on the rules
+# broken (doc/report-rules.png), taken by Debian's Chromium, headless.
 #
 #   tools/report-screenshots.sh [BUILD]   BUILD: a build tree with the benchmarks (default: build)
 set -euo pipefail
@@ -20,7 +21,12 @@ shot() {
     --user-data-dir="$work/profile" --screenshot="$1" --window-size=1000,"$2" "$3" 2>/dev/null
 }
 shot "$top/doc/report-screenshot.png" 1250 "file://$work/page.html"
-# The page scrolled to a chart: in a frame, as the screenshot itself always starts at the top.
-printf '<!DOCTYPE html><html><body style="margin:0"><iframe src="page.html#chart-rules" width="1000" height="760" style="border:0"></iframe></body></html>\n' >"$work/rules.html"
-shot "$top/doc/report-rules.png" 760 "file://$work/rules.html"
-echo "doc/report-screenshot.png and doc/report-rules.png made from $build"
+# The page scrolled to a part: in a frame, as the screenshot itself always starts at the top.
+framed() {  # framed ANCHOR HEIGHT PICTURE
+  printf '<!DOCTYPE html><html><body style="margin:0"><iframe src="page.html#%s" width="1000" height="%s" style="border:0"></iframe></body></html>\n' \
+    "$1" "$2" >"$work/$1.html"
+  shot "$3" "$2" "file://$work/$1.html"
+}
+framed chart-rules 760 "$top/doc/report-rules.png"
+framed progress 700 "$top/doc/report-progress.png"
+echo "doc/report-screenshot.png, doc/report-progress.png and doc/report-rules.png made from $build"
