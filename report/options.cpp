@@ -4,6 +4,7 @@
 
 #include "base/ascii.h"
 #include "base/escape.h"
+#include "catalogue/settings.h"
 
 namespace report {
 namespace {
@@ -87,7 +88,8 @@ std::string parse_options(const std::vector<std::string>& args, options& out) {
       value = arg.substr(equals + 1);
       arg.resize(equals);
     }
-    if (arg != "--since" && arg != "--until" && arg != "--group" && arg != "--csv" && arg != "--html") {
+    if (arg != "--since" && arg != "--until" && arg != "--group" && arg != "--csv" && arg != "--html" &&
+        arg != "--anonymise-key") {
       return "unknown option " + args[i];
     }
     if (equals == std::string::npos) {
@@ -104,6 +106,8 @@ std::string parse_options(const std::vector<std::string>& args, options& out) {
       out.groups.push_back(value);
     } else if (arg == "--csv") {
       out.csv_dir = value;
+    } else if (arg == "--anonymise-key") {
+      out.anonymise_key = value;
     } else if (!page_name(value)) {
       return "--html needs a file name ending in .html or .htm, not '" + value + "'";
     } else {
@@ -111,6 +115,8 @@ std::string parse_options(const std::vector<std::string>& args, options& out) {
     }
   }
   if (out.since >= 0 && out.until >= 0 && out.since > out.until) return "--since comes after --until";
+  // A key alone would anonymise nothing, which the user cannot have meant.
+  if (!out.anonymise_key.empty() && !out.anonymise) return "--anonymise-key needs --anonymise";
   // The names are learnt in a first reading of the logs, and standard input cannot be read twice.
   for (const std::string& log : out.logs) {
     if (out.anonymise && log == "-") return "--anonymise reads each log twice, which standard input cannot be";
@@ -131,15 +137,25 @@ std::string usage_text() {
          "  --csv DIR       also write builds.csv, faults.csv, students.csv, exercises.csv, groups.csv,\n"
          "                  hosts.csv, identities.csv, skipped.csv in DIR\n"
          "  --html FILE     also write a self-contained page of charts and tables to FILE (.html, .htm)\n"
-         "  --anonymise     replace each login, and each uid, by a pseudonym etudiant-N wherever it\n"
-         "                  stands, and keep only the exercise's part of each directory (each log is\n"
-         "                  read twice: not standard input)\n"
+         "  --anonymise     replace each student (login and uid) by a pseudonym etudiant-<12 hex digits>\n"
+         "                  and each uid by uid-<12 hex digits> wherever they stand, and keep only the\n"
+         "                  exercise's part of each directory (each log is read twice: not standard input)\n"
+         "  --anonymise-key FILE\n"
+         "                  the key of --anonymise, instead of the site's " +
+         std::string(catalogue::anonymise_key_path) +
+         "\n"
          "  --help          show this help and exit\n"
          "  --version       show the version and exit\n"
          "\n"
+         "Pseudonyms come from the key: the same student has the same pseudonym in every report made\n"
+         "with the same key, and a new or lost key gives every student a new one. Copy the key to every\n"
+         "host that makes reports, readable by root and the log readers' group only, and never give it\n"
+         "to students: with it and a login, anyone can compute the pseudonym. Make one with\n"
+         "  head -c 32 /dev/urandom > FILE; chmod 640 FILE\n"
+         "\n"
          "Outputs replace their files whole and never one of the logs; a --csv directory everyone may\n"
          "write to is refused, and so is a log that is not a regular file.\n"
-         "Exit status: 0 on success, 2 on a usage error, an unreadable log or an unwritable output.\n";
+         "Exit status: 0 on success, 2 on a usage error, an unreadable log or key, or an unwritable output.\n";
 }
 
 }  // namespace report

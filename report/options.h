@@ -13,6 +13,7 @@ struct options {
   std::string csv_dir;               // empty: no CSV files
   std::string html_file;             // empty: no page
   bool anonymise = false;
+  std::string anonymise_key;  // the key file of --anonymise; empty: the site's
   bool help = false;
   bool version = false;
 };
