@@ -54,7 +54,9 @@ wc=$(awk -v n="$wc_ns" 'BEGIN { printf "%.3f", n / 1e9 }')
 best summary summary_cpu "$report" "$work/usage.log"
 best everything everything_cpu "$report" --csv "$work/csv" --html "$work/page.html" "$work/usage.log"
 # --anonymise reads the log twice and looks for every login and uid in each text.
-best anonymised anonymised_cpu "$report" --anonymise --csv "$work/csv" --html "$work/page.html" "$work/usage.log"
+head -c 32 /dev/urandom >"$work/key"
+best anonymised anonymised_cpu "$report" --anonymise --anonymise-key "$work/key" --csv "$work/csv" \
+  --html "$work/page.html" "$work/usage.log"
 other_rows=()
 for other in "${others[@]}"; do
   best other_summary other_summary_cpu "$other" "$work/usage.log"
@@ -123,4 +125,4 @@ done
 printf 'peak memory: %s KiB on %d entries, %s KiB on %d entries\n' \
   "$(peak_kib "$report" "$work/usage.log")" "$entries" "$(peak_kib "$report" "$work/small.log")" $((entries / 10))
 printf 'peak memory with --anonymise --csv --html: %s KiB on %d entries\n' \
-  "$(peak_kib "$report" --anonymise --csv "$work/csv" --html "$work/page.html" "$work/usage.log")" "$entries"
+  "$(peak_kib "$report" --anonymise --anonymise-key "$work/key" --csv "$work/csv" --html "$work/page.html" "$work/usage.log")" "$entries"

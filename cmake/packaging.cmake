@@ -1,8 +1,9 @@
 # The Debian package: `cpack -G DEB` in a configured and built tree gives
 # orvik_<version>[-<release>]_<arch>.deb with every installed program and manual page,
 # built with the site paths of that tree, and what Debian asks of a package besides:
-# copyright, changelog, stripped programs; and, when the usage log or the incident file
-# lies under /var/log, the maintainer scripts that create them and a logrotate stanza.
+# copyright, changelog, stripped programs; the maintainer scripts that create the key of
+# orvik-report --anonymise and, when the usage log or the incident file lies under /var/log,
+# create them too; and then a logrotate stanza.
 
 set(ORVIK_PACKAGE_CONTACT "orvik developers <orvik@example.org>"
     CACHE STRING "Maintainer field of the Debian package")
@@ -57,15 +58,18 @@ foreach(file IN ITEMS "${ORVIK_LOG_PATH}" "${ORVIK_INCIDENT_FILE}")
 endforeach()
 set(CPACK_ORVIK_LOGROTATE "")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "")
+# Every package makes the key of orvik-report --anonymise on its host, and purging it deletes it.
+string(REPLACE "'" "'\\''" quoted_key "${ORVIK_ANONYMISE_KEY}")
+set(scripts postinst postrm)
+set(verbs prepare forget)
+set(key_verbs make_key forget_key)
+foreach(script verb key_verb IN ZIP_LISTS scripts verbs key_verbs)
+  string(REPLACE "@verb@" "${verb}" ORVIK_SCRIPT_LINES "${script_lines}")
+  string(APPEND ORVIK_SCRIPT_LINES "  ${key_verb} '${quoted_key}'")
+  configure_file("${PROJECT_SOURCE_DIR}/packaging/${script}.in" "${package_dir}/control/${script}" @ONLY)
+  list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${package_dir}/control/${script}")
+endforeach()
 if(rotated)
-  set(scripts postinst postrm)
-  set(verbs prepare forget)
-  foreach(script verb IN ZIP_LISTS scripts verbs)
-    string(REPLACE "@verb@" "${verb}" ORVIK_SCRIPT_LINES "${script_lines}")
-    string(REGEX REPLACE "\n$" "" ORVIK_SCRIPT_LINES "${ORVIK_SCRIPT_LINES}")
-    configure_file("${PROJECT_SOURCE_DIR}/packaging/${script}.in" "${package_dir}/control/${script}" @ONLY)
-    list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${package_dir}/control/${script}")
-  endforeach()
   list(JOIN rotated " " ORVIK_ROTATED_FILES)
   set(CPACK_ORVIK_LOGROTATE "${package_dir}/logrotate")
   configure_file("${PROJECT_SOURCE_DIR}/packaging/logrotate.in" "${CPACK_ORVIK_LOGROTATE}" @ONLY)
@@ -92,7 +96,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "Site paths compiled into this build:"
   "sources root ${ORVIK_SOURCES_ROOT},"
   "usage log ${ORVIK_LOG_PATH},"
-  "incident file ${ORVIK_INCIDENT_FILE}.")
+  "incident file ${ORVIK_INCIDENT_FILE},"
+  "key of orvik-report --anonymise ${ORVIK_ANONYMISE_KEY}.")
 set(CPACK_GENERATOR DEB)
 # Stripped by package_staging.cmake, which also drops the sections naming the toolchain.
 set(CPACK_STRIP_FILES OFF)
@@ -107,13 +112,14 @@ if(ORVIK_PACKAGE_RELEASE)
 endif()
 # gnat provides gnatmake; make runs the Makefile mode.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "gnat, make")
-# The C runtime and zlib (the C++ runtime is linked in into orvik): computed from the binary where dpkg-shlibdeps exists.
+# The C runtime, zlib and nettle (orvik-report's; the C++ runtime is linked in into orvik): computed from the
+# binaries where dpkg-shlibdeps exists.
 find_program(ORVIK_DPKG_SHLIBDEPS dpkg-shlibdeps)
 mark_as_advanced(ORVIK_DPKG_SHLIBDEPS)
 if(ORVIK_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6, zlib1g")
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libc6, zlib1g, libnettle8")
 endif()
 
 set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/package_staging.cmake")

@@ -34,6 +34,21 @@ function(orvik_log_path_problem out path)
   set(${out} "${problem}" PARENT_SCOPE)
 endfunction()
 
+# The key file of orvik-report --anonymise: the package creates it, and a report run from any
+# directory reads it, so it is an absolute path to a file. Sets `out` to what is wrong with `path`,
+# or to the empty text.
+function(orvik_key_path_problem out path)
+  set(problem "")
+  if(NOT path MATCHES "^/")
+    set(problem "is not an absolute path")
+  elseif(path MATCHES "[\n\r]")
+    set(problem "holds a line end")
+  elseif(path MATCHES "(^|/)\\.\\.?(/|$)" OR path MATCHES "//" OR path MATCHES "/$")
+    set(problem "is not a plain file path (it has an empty, . or .. component)")
+  endif()
+  set(${out} "${problem}" PARENT_SCOPE)
+endfunction()
+
 function(orvik_check_site_settings)
   orvik_shell_path_problem(problem "${ORVIK_GTKADA_CONFIG_SCRIPT}")
   if(problem)
@@ -55,4 +70,11 @@ function(orvik_check_site_settings)
         "choose a path such as /var/log/orvik/usage.log.")
     endif()
   endforeach()
+  orvik_key_path_problem(problem "${ORVIK_ANONYMISE_KEY}")
+  if(problem)
+    message(FATAL_ERROR
+      "ORVIK_ANONYMISE_KEY [${ORVIK_ANONYMISE_KEY}] ${problem}.\n"
+      "It names the key file of orvik-report --anonymise, which the package creates: "
+      "choose a path such as /etc/orvik/anonymise.key.")
+  endif()
 endfunction()

@@ -23,15 +23,16 @@ function(orvik_check_syslog_options facility socket)
 endfunction()
 
 # orvik_site_paths(target sources_root gtkada_script log_path incident_file
-#                  log_syslog syslog_socket log_faults)
+#                  log_syslog syslog_socket log_faults anonymise_key)
 function(orvik_site_paths target sources_root gtkada_script log_path incident_file log_syslog syslog_socket
-         log_faults)
+         log_faults anonymise_key)
   orvik_escape_literal(ORVIK_LIT_SOURCES_ROOT "${sources_root}")
   orvik_escape_literal(ORVIK_LIT_GTKADA_CONFIG_SCRIPT "${gtkada_script}")
   orvik_escape_literal(ORVIK_LIT_LOG_PATH "${log_path}")
   orvik_escape_literal(ORVIK_LIT_INCIDENT_FILE "${incident_file}")
   orvik_escape_literal(ORVIK_LIT_LOG_SYSLOG "${log_syslog}")
   orvik_escape_literal(ORVIK_LIT_SYSLOG_SOCKET "${syslog_socket}")
+  orvik_escape_literal(ORVIK_LIT_ANONYMISE_KEY "${anonymise_key}")
   if(log_faults)
     set(ORVIK_LIT_LOG_FAULTS true)
   else()

@@ -116,11 +116,17 @@ expected=$(printf '%s\n' ./usr/bin/orvik ./usr/bin/orvik-report ./usr/share/doc/
   "${examples[@]/#/./usr/share/doc/orvik/examples/}" | sort)
 [[ $files == "$expected" ]] ||
   fail "the package holds other files than the programs, their documents, their manual pages and the examples:"$'\n'"$files"
-# The default build logs to /dev/null: the package prepares no log file and rotates none.
+# The default build logs to /dev/null: the package prepares no log file and rotates none; its
+# maintainer scripts make and forget the key of orvik-report --anonymise only.
 control="$work/control"
 dpkg-deb -e "$deb" "$control" || fail "dpkg-deb -e failed"
 extra=$(cd "$control" && ls | grep -vx -e control -e md5sums)
-[[ -z $extra ]] || fail "the package has maintainer scripts or conffiles: $extra"
+[[ $extra == $'postinst\npostrm' ]] || fail "the package's maintainer scripts and conffiles are: $extra"
+grep -qx "  make_key '/etc/orvik/anonymise.key'" "$control/postinst" ||
+  fail "postinst does not make the key /etc/orvik/anonymise.key: $(grep -A3 '^if' "$control/postinst")"
+grep -qx "  forget_key '/etc/orvik/anonymise.key'" "$control/postrm" ||
+  fail "postrm does not forget the key /etc/orvik/anonymise.key: $(grep -A3 '^if' "$control/postrm")"
+grep -E '^ +(prepare|forget) ' "$control/postinst" "$control/postrm" && fail "the scripts prepare or forget a log"
 if [[ ${ORVIK_HARDENED:-0} == 1 ]]; then
   lintian_clean "$deb"
 fi
@@ -135,7 +141,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ -n $(field Description) ]] || fail "the Description field is empty"
 # Depends, one package name per entry, without versions or alternatives.
 depends=$(field Depends | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/^ +//; s/ +$//' | sort -u)
-for package in gnat make libc6 zlib1g; do
+for package in gnat make libc6 zlib1g libnettle8; do
   grep -qx "$package" <<<"$depends" || fail "Depends lacks $package: $(field Depends)"
 done
 
@@ -154,6 +160,8 @@ if dpkg-deb -x "$deb" "$root"; then
   # The native package's changelog opens with this version.
   [[ $(gzip -dc "$root/usr/share/doc/orvik/changelog.gz" | head -n 1) == "orvik ($version) unstable; urgency=medium" ]] ||
     fail "the changelog does not open with orvik ($version)"
+  # nettle is orvik-report's alone: every student's build starts orvik, which loads no more than it needs.
+  readelf -d "$root/usr/bin/orvik" | grep -q 'libnettle' && fail "orvik links nettle, which only orvik-report needs"
   [[ ${ORVIK_HARDENED:-0} == 1 ]] && hardened_and_stripped "$root/usr/bin"
 else
   fail "dpkg-deb -x failed"

@@ -34,13 +34,15 @@ site_script='/srv/ada\ 2026/Sources/gtkada\ flags'
 log_dir='/var/log/orvik 2026'
 log="$log_dir/usage log"
 incidents="$log_dir/incidents"
+key_dir='/etc/orvik 2026'
+key="$key_dir/anonymise key"
 contact='Ada teaching staff <ada-admin@example.org>'
 
 build="$work/build"
 if ! "$cmake" -S "$source_tree" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVIK_TESTS=OFF \
        -DORVIK_BENCH=OFF "-DORVIK_SOURCES_ROOT=$sources_root" \
        "-DORVIK_GTKADA_CONFIG_SCRIPT=$site_script" "-DORVIK_LOG_PATH=$log" \
-       "-DORVIK_INCIDENT_FILE=$incidents" "-DORVIK_PACKAGE_CONTACT=$contact" \
+       "-DORVIK_INCIDENT_FILE=$incidents" "-DORVIK_ANONYMISE_KEY=$key" "-DORVIK_PACKAGE_CONTACT=$contact" \
        -DORVIK_PACKAGE_RELEASE=1site >"$work/configure.log" 2>&1 ||
    ! "$cmake" --build "$build" -j2 >"$work/build.log" 2>&1 ||
    ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1; then
@@ -55,7 +57,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Version) == "$version-1site" ]] || fail "Version is '$(field Version)'"
 [[ $(field Maintainer) == "$contact" ]] || fail "Maintainer is '$(field Maintainer)'"
 description=$(field Description)
-for path in "$sources_root" "$log" "$incidents"; do
+for path in "$sources_root" "$log" "$incidents" "$key"; do
   grep -qF -- "$path" <<<"$description" || fail "the description does not name [$path]:"$'\n'"$description"
 done
 listing=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $NF }' | sort -k3)
@@ -112,6 +114,7 @@ grep -qF -- " ${sources_root}tarvo/ " <<<"$page" || fail "the manual page does n
 grep -E '/mnt/roduroru|bigpb' <<<"$page" && fail "the manual page still names a default path"
 report_page=$(gzip -dc "$tree/usr/share/man/man1/orvik-report.1.gz" | groff -man -Tutf8 -ww -rLL=300n -P-cbou 2>/dev/null)
 grep -qxF -- "       $log" <<<"$report_page" || fail "orvik-report's manual page does not name the log [$log]"
+grep -qxF -- "       $key" <<<"$report_page" || fail "orvik-report's manual page does not name the key [$key]"
 
 # 4. Its life on a machine, in a temporary root.
 root="$work/root"
@@ -131,14 +134,36 @@ modes_are() {
     fail "$1: the log files are not as expected:"$'\n'"$got"
 }
 
+# key_is LABEL: the key of orvik-report --anonymise is 32 bytes, mode 0640, owned by root and group
+# adm (by whoever runs dpkg when it is not root, as no one else can give a file away).
+key_owner=root:adm
+((EUID == 0)) || key_owner=$(id -un):$(id -gn)
+key_is() {
+  local got
+  got=$(stat -c '%a %U:%G %s %F' "$root$key" 2>&1)
+  [[ $got == "640 $key_owner 32 regular file" ]] || fail "$1: the key is not as expected: $got"
+}
+
 in_root -i "$deb"
 modes_are "after installing"
+key_is "after installing"
 [[ -x $root/usr/bin/orvik && -f $root/etc/logrotate.d/orvik ]] || fail "the package's files are not installed"
+[[ -z $(find "$root$key_dir" -mindepth 1 ! -path "$root$key") ]] ||
+  fail "the key's directory holds more than the key: $(ls -A "$root$key_dir")"
+# The packaged orvik-report takes it as a key.
+printf '1#2024-03-04--09:10:00#C#ann#1001# compile /home/ann/td1/a.adb (1 bytes)  ..   *OK*\n' >"$work/one.log"
+"$root/usr/bin/orvik-report" --anonymise --anonymise-key "$root$key" --csv "$work/csv" "$work/one.log" >/dev/null 2>&1 &&
+  grep -Eq '^1,2024-03-04T09:10:00,C,etudiant-[0-9a-f]{12},uid-[0-9a-f]{12},td1,' "$work/csv/builds.csv" ||
+  fail "the packaged orvik-report does not anonymise with the key: $(cat "$work/csv/builds.csv" 2>&1)"
 
-# An upgrade keeps what the logs hold and any mode the administrators chose.
+# An upgrade keeps what the logs hold and any mode the administrators chose, and the key as it is:
+# a new one would give every student a new pseudonym.
 printf 'an entry\n' >>"$root$log"
 chmod 0622 "$root$incidents"
+cp -p "$root$key" "$work/key-before"
 in_root -i "$deb"
+cmp -s "$root$key" "$work/key-before" || fail "reinstalling changed the key"
+key_is "after reinstalling"
 [[ $(cat "$root$log") == 'an entry' ]] || fail "reinstalling changed the usage log"
 [[ $(stat -c %a "$root$incidents") == 622 ]] || fail "reinstalling changed the incident file's mode"
 chmod 0666 "$root$incidents"
@@ -162,12 +187,17 @@ for file in "$log" "$incidents"; do
   [[ -e $root$file.53.gz ]] && fail "[$file.53.gz] is kept: more than a year"
 done
 
-# Removing keeps the logs; purging deletes them with their directory.
+# Removing keeps the logs and the key; purging deletes them with their directories.
 in_root -r orvik
 [[ -e $root/usr/bin/orvik ]] && fail "the program is left after removal"
 [[ -f $root$log && -f $root$log.52.gz ]] || fail "removing the package deleted the logs"
+cmp -s "$root$key" "$work/key-before" || fail "removing the package changed or deleted the key"
+# Installed again over the key a removal kept, it keeps that key.
+in_root -i "$deb"
+cmp -s "$root$key" "$work/key-before" || fail "installing after a removal changed the key"
 in_root -P orvik
 [[ -e $root$log_dir ]] && fail "purging left [$log_dir]: $(ls -A "$root$log_dir")"
+[[ -e $root$key_dir ]] && fail "purging left [$key_dir]: $(ls -A "$root$key_dir")"
 [[ -e $root/etc/logrotate.d/orvik ]] && fail "purging left the logrotate stanza"
 [[ -d $root/var/log ]] || fail "purging removed /var/log itself"
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/ascii.h"
+#include "report/pseudonym.h"
 
 namespace report {
 namespace {
@@ -69,11 +70,6 @@ void push_match(std::vector<match_run>& runs, match_run found) {
   runs.push_back(found);
 }
 
-void append_pseudonym(std::string& out, std::uint32_t number) {
-  out += "etudiant-";
-  out += std::to_string(number);
-}
-
 // Cleans `text` once, then finds it in the memory of cleaned texts; a long text is cleaned into
 // `spare`, one per field of the entry.
 std::string_view clean(anonymiser& a, std::string_view text, std::string& spare) {
@@ -94,7 +90,7 @@ std::string_view clean(anonymiser& a, std::string_view text, std::string& spare)
 
 }  // namespace
 
-void add_name(name_matcher& m, std::string_view text, std::uint32_t pseudonym) {
+void add_name(name_matcher& m, std::string_view text, std::string_view pseudonym) {
   if (m.parent.empty()) {
     m.parent = m.fail = m.depth = {0};
     m.byte = {0};
@@ -118,7 +114,7 @@ void add_name(name_matcher& m, std::string_view text, std::uint32_t pseudonym) {
   if (state == 0 || m.name[state] != k_none) return;
   m.name[state] = static_cast<std::uint32_t>(m.pseudonyms.size());
   m.lengths.push_back(static_cast<std::uint32_t>(text.size()));
-  m.pseudonyms.push_back(pseudonym);
+  m.pseudonyms.emplace_back(pseudonym);
 }
 
 void finish_matcher(name_matcher& m) {
@@ -181,69 +177,66 @@ bool replace_names(const name_matcher& m, std::string_view text, std::string& ou
   std::size_t at = 0;
   for (const match_run& r : runs) {
     out.append(text.substr(at, r.start - at));
-    append_pseudonym(out, m.pseudonyms[r.name]);
+    out += m.pseudonyms[r.name];
     at = r.end;
   }
   out.append(text.substr(at));
   return !runs.empty();
 }
 
-void learn_names(anonymiser& a, const usage_log::log_entry& e) {
-  a.key = base::ascii_lower(e.login);
-  const auto [login, new_login] = a.logins.try_emplace(a.key, a.next_number);
-  if (new_login) ++a.next_number;
-  if (!e.uid.empty() && a.uids.find(e.uid) == a.uids.end()) {
-    a.uids.emplace(std::string(e.uid),
-                   anonymiser::uid_name{login->second, static_cast<std::uint32_t>(a.uids.size()), 0});
-  }
-}
-
 namespace {
 
-// Gives `u` its pseudonym's number: its first login's, unless a uid has that one already.
-void give_uid_number(anonymiser& a, anonymiser::uid_name& u) {
-  if (a.taken_by_uid.size() <= u.login_number) a.taken_by_uid.resize(u.login_number + 1);
-  if (a.taken_by_uid[u.login_number]) {
-    u.number = a.next_number++;
-  } else {
-    a.taken_by_uid[u.login_number] = true;
-    u.number = u.login_number;
+// The student of `login` and `uid`, learnt now if new.
+const std::string& student_of(anonymiser& a, std::string_view login, std::string_view uid) {
+  a.scratch.assign(login);
+  a.scratch += '\0';
+  a.scratch += uid;
+  auto found = a.students.find(a.scratch);
+  if (found == a.students.end()) {
+    found = a.students.emplace(a.scratch, student_pseudonym(a.key, login, uid)).first;
+    a.first_logins.emplace_back(login, found->second);
   }
+  return found->second;
+}
+
+// The pseudonym of `uid` (not empty), learnt now if new.
+const std::string& uid_of(anonymiser& a, std::string_view uid) {
+  auto found = a.uids.find(uid);
+  if (found == a.uids.end()) {
+    found = a.uids.emplace(std::string(uid), uid_pseudonym(a.key, uid)).first;
+    a.first_uids.emplace_back(uid, found->second);
+  }
+  return found->second;
 }
 
 }  // namespace
 
+void learn_names(anonymiser& a, const usage_log::log_entry& e) {
+  student_of(a, e.login, e.uid);
+  if (!e.uid.empty()) uid_of(a, e.uid);
+}
+
 void finish_names(anonymiser& a) {
-  // Logins first: a uid that is also someone's login keeps that login's pseudonym.
-  for (const auto& [login, number] : a.logins) {
-    if (!login.empty()) add_name(a.matcher, login, number);
+  // Logins first: a uid that is also someone's login, letter case ignored, becomes that login's
+  // pseudonym. Each in order of first appearance, so that a login in a text becomes the
+  // pseudonym of the first student seen with it, in whatever letter case, and the same whatever
+  // the filters (the first reading reads every line).
+  for (const auto& [login, pseudonym] : a.first_logins) {
+    if (!login.empty()) add_name(a.matcher, login, pseudonym);
   }
-  // The uids in order of first appearance, so that the first one seen with a login gets its pseudonym.
-  std::vector<std::pair<const std::string*, anonymiser::uid_name*>> uids;
-  for (auto& [uid, name] : a.uids) uids.emplace_back(&uid, &name);
-  std::sort(uids.begin(), uids.end(), [](const auto& x, const auto& y) { return x.second->order < y.second->order; });
-  for (const auto& [uid, name] : uids) {
-    give_uid_number(a, *name);
-    add_name(a.matcher, *uid, name->number);
-  }
+  for (const auto& [uid, pseudonym] : a.first_uids) add_name(a.matcher, uid, pseudonym);
   finish_matcher(a.matcher);
+  // The matcher holds them now: their memory goes back before the second reading.
+  decltype(a.first_logins)().swap(a.first_logins);
+  decltype(a.first_uids)().swap(a.first_uids);
   a.cleaned.clear();
 }
 
 void anonymise(anonymiser& a, usage_log::log_entry& e) {
   if (a.cleaned.size() > k_cleaned_texts) a.cleaned.clear();
-  // An entry whose login the first reading did not see still loses its login and uid.
-  learn_names(a, e);
-  a.login.clear();
-  append_pseudonym(a.login, a.logins.find(a.key)->second);
-  e.login = a.login;
-  a.uid.clear();
-  if (!e.uid.empty()) {
-    anonymiser::uid_name& u = a.uids.find(e.uid)->second;
-    if (u.number == 0) give_uid_number(a, u);
-    append_pseudonym(a.uid, u.number);
-  }
-  e.uid = a.uid;
+  // An entry whose student the first reading did not see still loses its login and uid.
+  e.login = student_of(a, e.login, e.uid);
+  if (!e.uid.empty()) e.uid = uid_of(a, e.uid);
   e.group = clean(a, e.group, a.long_texts[0]);
   e.actors = clean(a, e.actors, a.long_texts[1]);
   e.host = clean(a, e.host, a.long_texts[2]);
@@ -257,6 +250,19 @@ void anonymise(anonymiser& a, usage_log::log_entry& e) {
   a.path += clean(a, e.source, a.long_texts[3]);
   e.directory = std::string_view(a.path).substr(0, part_size);
   e.source = std::string_view(a.path).substr(part_size + 1);
+}
+
+std::string check_pseudonyms(const anonymiser& a) {
+  std::string shared = shared_pseudonym(a.students);
+  const char* whose = "students";
+  if (shared.empty()) {
+    shared = shared_pseudonym(a.uids);
+    whose = "uids";
+  }
+  if (shared.empty()) return "";
+  return std::string("two different ") + whose + " would both be " + shared +
+         ": under this key their pseudonyms do not tell them apart; anonymise with another key (every pseudonym "
+         "then changes)";
 }
 
 std::string anonymised_text(const anonymiser& a, std::string_view text) {

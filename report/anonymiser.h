@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "report/tally.h"
@@ -25,13 +26,14 @@ struct name_matcher {
   // The name that a state ends, or UINT32_MAX, and the longest long name ending at a state (the
   // state or one it falls back to), and the nearest state falling back from it that ends a short one.
   std::vector<std::uint32_t> name, long_name, short_state;
-  std::vector<std::uint32_t> lengths, pseudonyms;  // by name: its bytes, and the number N of "etudiant-N"
+  std::vector<std::uint32_t> lengths;   // by name: its bytes
+  std::vector<std::string> pseudonyms;  // by name: what its matches become
   bool ready = false;
 };
 
-// Adds `text` (not empty), whose matches become "etudiant-`pseudonym`"; a name added twice
-// keeps its first pseudonym.
-void add_name(name_matcher& m, std::string_view text, std::uint32_t pseudonym);
+// Adds `text` (not empty), whose matches become `pseudonym`; a name added twice, letter case
+// ignored, keeps its first pseudonym.
+void add_name(name_matcher& m, std::string_view text, std::string_view pseudonym);
 
 // Links the automaton once every name is added.
 void finish_matcher(name_matcher& m);
@@ -40,25 +42,23 @@ void finish_matcher(name_matcher& m);
 // become the pseudonym of the one that starts first (the longest there). Returns whether any matched.
 bool replace_names(const name_matcher& m, std::string_view text, std::string& out);
 
-// Replaces the students' names in every text of the entries: the logins and uids are learnt from a
+// Replaces the students' names in every text of the entries by keyed pseudonyms, the same from one
+// report to the next under the same key (see pseudonym.h): the logins and uids are learnt from a
 // first reading of the logs, then each entry is rewritten as it is read again.
 struct anonymiser {
-  // A uid takes the pseudonym of the first login seen with it, unless another uid took that one
-  // first: then a number of its own, so that two uids never look like one student.
-  struct uid_name {
-    std::uint32_t login_number = 0;  // of the first login seen with the uid
-    std::uint32_t order = 0;         // of first appearance among the uids
-    std::uint32_t number = 0;        // its pseudonym's number; 0 until given
-  };
-  text_map<std::uint32_t> logins;  // lower-cased login -> pseudonym number, in order of first appearance
-  text_map<uid_name> uids;
-  std::vector<bool> taken_by_uid;  // by pseudonym number: a uid has it
-  std::uint32_t next_number = 1;   // the next pseudonym number never given
+  std::string key;  // the site key's bytes
+  // The students, by login '\0' uid as logged (as the tally tells them apart), and the uids, with
+  // their pseudonyms.
+  text_map<std::string> students, uids;
+  // The logins and uids in order of first appearance, with the pseudonym each stands for in texts
+  // (a login, that of the first student seen with it; a uid, its own), until the matcher is made.
+  std::vector<std::pair<std::string, std::string>> first_logins, first_uids;
   name_matcher matcher;
   // Texts already cleaned (groups, exercise parts, sources, libraries, hosts), emptied when large.
   text_map<std::string> cleaned;
-  std::string login, uid, path, key;      // the rewritten fields that the entry's views point into
-  std::array<std::string, 4> long_texts;  // the same, of texts too long to be remembered
+  std::string scratch;                    // the key of the latest student looked up
+  std::string path;                       // the rewritten directory and source the entry's views point into
+  std::array<std::string, 4> long_texts;  // texts too long to be remembered, cleaned
 };
 
 // Learns the login and the uid of `e`, from the first reading.
@@ -67,13 +67,15 @@ void learn_names(anonymiser& a, const usage_log::log_entry& e);
 // Builds the matcher of the names learnt; call once, after the first reading.
 void finish_names(anonymiser& a);
 
-// Rewrites `e` in place: the login becomes its pseudonym "etudiant-N" (one per login, letter case
-// ignored), the uid its own pseudonym (that of the first login seen with it when no other uid has
-// it), the directory its last
-// component (the exercise's part), and every name in the group, that component, the source, the
-// libraries and the host becomes its pseudonym. The views may then point into `a`, valid until the
-// next call.
+// Rewrites `e` in place: the login becomes the student's pseudonym "etudiant-" and 12 hex digits
+// (one per login and uid as logged), the uid its pseudonym "uid-" and 12 hex digits (an empty uid
+// stays empty), the directory its last component (the exercise's part), and every login or uid
+// in the group, that component, the source, the libraries and the host becomes its pseudonym in
+// texts. The views may then point into `a`, valid until the next call.
 void anonymise(anonymiser& a, usage_log::log_entry& e);
+
+// "" when every student, and every uid, learnt has a pseudonym of its own; else what is wrong.
+std::string check_pseudonyms(const anonymiser& a);
 
 // `text` with every name learnt replaced by its pseudonym.
 std::string anonymised_text(const anonymiser& a, std::string_view text);

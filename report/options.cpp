@@ -4,6 +4,7 @@
 
 #include "base/ascii.h"
 #include "base/escape.h"
+#include "catalogue/settings.h"
 
 namespace report {
 namespace {
@@ -99,7 +100,7 @@ std::string parse_options(const std::vector<std::string>& args, options& out) {
     }
     const bool stuck_option = arg == "--stuck-attempts" || arg == "--window" || arg == "--stuck-after";
     if (arg != "--since" && arg != "--until" && arg != "--group" && arg != "--csv" && arg != "--html" &&
-        !stuck_option) {
+        arg != "--anonymise-key" && !stuck_option) {
       return "unknown option " + args[i];
     }
     if (equals == std::string::npos) {
@@ -124,6 +125,8 @@ std::string parse_options(const std::vector<std::string>& args, options& out) {
       out.groups.push_back(value);
     } else if (arg == "--csv") {
       out.csv_dir = value;
+    } else if (arg == "--anonymise-key") {
+      out.anonymise_key = value;
     } else if (!page_name(value)) {
       return "--html needs a file name ending in .html or .htm, not '" + value + "'";
     } else {
@@ -131,6 +134,8 @@ std::string parse_options(const std::vector<std::string>& args, options& out) {
     }
   }
   if (out.since >= 0 && out.until >= 0 && out.since > out.until) return "--since comes after --until";
+  // A key alone would anonymise nothing, which the user cannot have meant.
+  if (!out.anonymise_key.empty() && !out.anonymise) return "--anonymise-key needs --anonymise";
   // The names are learnt in a first reading of the logs, and standard input cannot be read twice.
   for (const std::string& log : out.logs) {
     if (out.anonymise && log == "-") return "--anonymise reads each log twice, which standard input cannot be";
@@ -157,15 +162,25 @@ std::string usage_text() {
          "  --window M      ...the last of them within M minutes of now (default 1440)...\n"
          "  --stuck-after M ...and the first at least M minutes before now (default 0); now is the\n"
          "                  latest attempt counted, no later than the newest log's modification time\n"
-         "  --anonymise     replace each login, and each uid, by a pseudonym etudiant-N wherever it\n"
-         "                  stands, and keep only the exercise's part of each directory (each log is\n"
-         "                  read twice: not standard input)\n"
+         "  --anonymise     replace each student (login and uid) by a pseudonym etudiant-<12 hex digits>\n"
+         "                  and each uid by uid-<12 hex digits> wherever they stand, and keep only the\n"
+         "                  exercise's part of each directory (each log is read twice: not standard input)\n"
+         "  --anonymise-key FILE\n"
+         "                  the key of --anonymise, instead of the site's " +
+         std::string(catalogue::anonymise_key_path) +
+         "\n"
          "  --help          show this help and exit\n"
          "  --version       show the version and exit\n"
          "\n"
+         "Pseudonyms come from the key: the same student has the same pseudonym in every report made\n"
+         "with the same key, and a new or lost key gives every student a new one. Copy the key to every\n"
+         "host that makes reports, readable by root and the log readers' group only, and never give it\n"
+         "to students: with it and a login, anyone can compute the pseudonym. Make one with\n"
+         "  head -c 32 /dev/urandom > FILE; chmod 640 FILE\n"
+         "\n"
          "Outputs replace their files whole and never one of the logs; a --csv directory everyone may\n"
          "write to is refused, and so is a log that is not a regular file.\n"
-         "Exit status: 0 on success, 2 on a usage error, an unreadable log or an unwritable output.\n";
+         "Exit status: 0 on success, 2 on a usage error, an unreadable log or key, or an unwritable output.\n";
 }
 
 }  // namespace report

@@ -16,6 +16,7 @@ struct options {
   // When a student counts as stuck: this many attempts in a row failed or refused, the last within
   // `window` minutes of now, the first at least `stuck_after` minutes before it.
   long long stuck_attempts = 3, window = 1440, stuck_after = 0;
+  std::string anonymise_key;  // the key file of --anonymise; empty: the site's
   bool help = false;
   bool version = false;
 };

@@ -22,6 +22,7 @@
 #include "report/log_reader.h"
 #include "report/options.h"
 #include "report/output_checks.h"
+#include "report/pseudonym.h"
 #include "report/sections.h"
 #include "report/summary.h"
 #include "report/tally.h"
@@ -45,6 +46,20 @@ bool kept(const options& o, const usage_log::log_entry& e) {
     if (base::same_ignoring_case(g, e.group)) return true;
   }
   return false;
+}
+
+// Reads the key of --anonymise into `names`: the file named with --anonymise-key, else the site's.
+// Returns "" or what is wrong, with how to make a key.
+std::string read_anonymise_key(const options& o, anonymiser& names) {
+  const bool named = !o.anonymise_key.empty();
+  const std::string path = named ? o.anonymise_key : std::string(catalogue::anonymise_key_path);
+  const std::string problem = read_key_file(path, names.key);
+  if (problem.empty()) return "";
+  // Kept on one line, however long: the status 2 comes with one line on standard error.
+  return (named ? "--anonymise-key: " : "--anonymise needs the site's key: ") + problem +
+         "; make a key of random bytes with 'head -c 32 /dev/urandom > " + (named ? std::string("FILE") : path) +
+         "; chmod 640 " + (named ? std::string("FILE") : path) + "'" +
+         (named ? "" : ", or name one with --anonymise-key FILE");
 }
 
 std::string log_name(const std::string& log) { return log == "-" ? std::string("standard input") : log; }
@@ -162,6 +177,11 @@ int run(int argc, char** argv) {
   if (o.logs.empty()) o.logs.emplace_back(catalogue::log_path);
   const std::string refused = check_paths(o);
   if (!refused.empty()) return fail(refused);
+  anonymiser names;
+  if (o.anonymise) {
+    const std::string error = read_anonymise_key(o, names);
+    if (!error.empty()) return fail(error);
+  }
 
   entry_csvs csv;
   if (!o.csv_dir.empty()) {
@@ -173,7 +193,6 @@ int run(int argc, char** argv) {
   t.stuck = {o.stuck_attempts, o.window, o.stuck_after};
   t.now_limit = newest_change(o.logs);
   groups_read groups;
-  anonymiser names;
   std::vector<read_extent> extents(o.logs.size());
   if (o.anonymise) {
     const std::string error = learn_every_name(o, names, extents);
@@ -212,11 +231,13 @@ int run(int argc, char** argv) {
   }
   if (o.anonymise) sources = anonymised_text(names, sources);
 
-  // The groups are known only now, and nothing is written yet: the entry CSV files are pending.
-  const std::string unmatched = unmatched_group(o.groups, groups.index.keys);
-  if (!unmatched.empty()) {
+  // The groups and the students are known only now, and nothing is written yet: the entry CSV
+  // files are pending.
+  std::string error = unmatched_group(o.groups, groups.index.keys);
+  if (error.empty() && o.anonymise) error = check_pseudonyms(names);
+  if (!error.empty()) {
     discard_entry_csvs(csv);
-    return fail(unmatched);
+    return fail(error);
   }
   return write_outputs(o, t, csv, sources);
 }

@@ -1,5 +1,7 @@
 #include "report/anonymiser.h"
 
+#include "report/pseudonym.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +16,7 @@ report::name_matcher sample_matcher() {
   report::name_matcher m;
   for (const auto& [name, pseudonym] : std::vector<std::pair<std::string, std::uint32_t>>{
            {"alice", 1}, {"bob", 2}, {"al", 3}, {"marie", 4}, {"iekos", 5}, {"1001", 1}, {"7", 2}, {"ALICE", 9}}) {
-    report::add_name(m, name, pseudonym);
+    report::add_name(m, name, "etudiant-" + std::to_string(pseudonym));
   }
   report::finish_matcher(m);
   return m;
@@ -68,7 +70,7 @@ TEST(NameMatcher, ManyNamesSharingPrefixesAndSuffixes) {
   // Names that are suffixes of others send the automaton back along its fallbacks.
   report::name_matcher m;
   const std::vector<std::string> names = {"etu001", "tu001x", "u001", "abcd", "bcde", "cdef", "xabcdefy"};
-  for (std::size_t i = 0; i < names.size(); ++i) report::add_name(m, names[i], static_cast<std::uint32_t>(i + 1));
+  for (std::size_t i = 0; i < names.size(); ++i) report::add_name(m, names[i], "etudiant-" + std::to_string(i + 1));
   report::finish_matcher(m);
   const struct {
     std::string text, expected;
@@ -85,6 +87,20 @@ TEST(NameMatcher, ManyNamesSharingPrefixesAndSuffixes) {
   }
 }
 
+// Every field of an entry that the anonymiser rewrites, in order: login, uid, directory, source,
+// group, libraries, host.
+std::vector<std::string> shown(const usage_log::log_entry& e) {
+  return {std::string(e.login), std::string(e.uid),    std::string(e.directory), std::string(e.source),
+          std::string(e.group), std::string(e.actors), std::string(e.host)};
+}
+
+const std::string k_key = "a site key of 32 bytes, for test";
+
+std::string student(std::string_view login, std::string_view uid) {
+  return report::student_pseudonym(k_key, login, uid);
+}
+std::string uid(std::string_view u) { return report::uid_pseudonym(k_key, u); }
+
 TEST(Anonymise, NoLoginUidOrHomeLeftInAnyTextOfTheEntries) {
   const std::vector<std::string> lines = {
       "1#2024-03-04--09:10:00#C#alice#1001# compile /home/alice2/td1/tp_alice.adb (9 bytes) ecran ..   *OK*",
@@ -94,17 +110,20 @@ TEST(Anonymise, NoLoginUidOrHomeLeftInAnyTextOfTheEntries) {
       "5##C##1003# compile /srv/a.adb (9 bytes)  .. ",
       "6##C#dan#1004# compile /a.adb (9 bytes)  .. ",
   };
-  // login, uid, directory, source, group, libraries, host
+  // A login in a text is the first student seen with it, letter case ignored: alice with 1001.
+  const std::string alice = student("alice", "1001"), bob = student("bob", "1002"), cy = student("cy", "1002");
   const std::vector<std::vector<std::string>> expected = {
-      {"etudiant-1", "etudiant-1", "td1", "tp_etudiant-1.adb", "C", "ecran", ""},
-      {"etudiant-2", "etudiant-2", "copie_de_etudiant-1", "etudiant-1.adb", "C", "etudiant-1", ""},
-      {"etudiant-1", "etudiant-1", "etudiant-1", "b.adb", "G-etudiant-2", "", "pc-etudiant-1"},
-      {"etudiant-3", "etudiant-2", "etudiant-3", "etudiant-3_td3.adb", "C", "", ""},
-      {"etudiant-4", "etudiant-4", "srv", "a.adb", "C", "", ""},
-      {"etudiant-5", "etudiant-5", "", "a.adb", "C", "", ""},
+      {alice, uid("1001"), "td1", "tp_" + alice + ".adb", "C", "ecran", ""},
+      {bob, uid("1002"), "copie_de_" + alice, alice + ".adb", "C", alice, ""},
+      {student("Alice", "1001"), uid("1001"), uid("1001"), "b.adb", "G-" + bob, "", "pc-" + alice},
+      {cy, uid("1002"), cy, cy + "_td3.adb", "C", "", ""},
+      {student("", "1003"), uid("1003"), "srv", "a.adb", "C", "", ""},
+      {student("dan", "1004"), uid("1004"), "", "a.adb", "C", "", ""},
   };
   report::anonymiser names;
+  names.key = k_key;
   learn_all(names, lines);
+  EXPECT_EQ(report::check_pseudonyms(names), "");
   line_items items;
   std::size_t at = 0;
   for (const std::string& line : lines) {
@@ -114,10 +133,7 @@ TEST(Anonymise, NoLoginUidOrHomeLeftInAnyTextOfTheEntries) {
     usage_log::log_entry e = items.entries[0];
     const std::string exercise(report::exercise_of(e.directory, e.source));
     report::anonymise(names, e);
-    const std::vector<std::string> shown = {std::string(e.login),  std::string(e.uid),   std::string(e.directory),
-                                            std::string(e.source), std::string(e.group), std::string(e.actors),
-                                            std::string(e.host)};
-    EXPECT_EQ(shown, expected[at++]);
+    EXPECT_EQ(shown(e), expected[at++]);
     // The exercise is the same part of the path, cleaned.
     EXPECT_EQ(report::exercise_of(e.directory, e.source), report::anonymised_text(names, exercise));
   }
@@ -125,43 +141,76 @@ TEST(Anonymise, NoLoginUidOrHomeLeftInAnyTextOfTheEntries) {
 
 TEST(Anonymise, ALoginSeenOnlyOnTheSecondReadingStillLosesItsLoginAndUid) {
   report::anonymiser names;
+  names.key = k_key;
   report::finish_names(names);
   line_items items;
   usage_log::parse_line("1##C#zoe#1009# compile /home/zoe/td1/a.adb (9 bytes)  .. ", items);
   usage_log::log_entry e = items.entries.at(0);
   report::anonymise(names, e);
-  EXPECT_EQ(e.login, "etudiant-1");
-  EXPECT_EQ(e.uid, "etudiant-1");
+  EXPECT_EQ(e.login, student("zoe", "1009"));
+  EXPECT_EQ(e.uid, uid("1009"));
   EXPECT_EQ(e.directory, "td1");
 }
 
-TEST(Anonymise, TwoUidsOfOneLoginKeepTwoPseudonyms) {
-  // A student who sets USER to another's login must not look like that student once anonymised.
+TEST(Anonymise, EachLoginAndUidIsAStudentAndRowsSharingAUidShowIt) {
+  // A student who sets USER to another's login must not look like that student once anonymised,
+  // and the uid shows whose process it was. mallory names herself alice before alice builds: a
+  // text naming alice becomes the first student seen with that login, mallory, whatever entries
+  // a filter keeps, since the first reading reads them all.
   const std::vector<std::string> lines = {
-      "1##C#bob#1001# compile /h/td1/a.adb (9 bytes)  ..   *OK*",
-      "2##C#bob#1002# compile /h/td1/a.adb (9 bytes)  ..   *ERREUR* 4",
-      "3##C#mallory#1001# compile /h/td1/a.adb (9 bytes)  ..   *ERREUR* 4",
+      "1##C#alice#1002# compile /h/td1/a.adb (9 bytes)  ..   *OK*",
+      "2##C#bob#1001# compile /h/td1/a.adb (9 bytes)  ..   *ERREUR* 4",
+      "3##C#alice#1001# compile /h/alice/a.adb (9 bytes)  ..   *ERREUR* 4",
       "4##C#bob#1003# compile /h/1002/a.adb (9 bytes)  ..   *ERREUR* 4",
   };
-  // login, uid, directory
   const std::vector<std::vector<std::string>> expected = {
-      {"etudiant-1", "etudiant-1", "td1"},
-      {"etudiant-1", "etudiant-3", "td1"},
-      {"etudiant-2", "etudiant-1", "td1"},
-      {"etudiant-1", "etudiant-4", "etudiant-3"},
+      {student("alice", "1002"), uid("1002"), "td1"},
+      {student("bob", "1001"), uid("1001"), "td1"},
+      {student("alice", "1001"), uid("1001"), student("alice", "1002")},
+      {student("bob", "1003"), uid("1003"), uid("1002")},
   };
   report::anonymiser names;
+  names.key = k_key;
   learn_all(names, lines);
   line_items items;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    SCOPED_TRACE(lines[i]);
-    usage_log::parse_line(lines[i], items);
-    ASSERT_EQ(items.entries.size(), 1u);
-    usage_log::log_entry e = items.entries[0];
-    report::anonymise(names, e);
-    EXPECT_EQ((std::vector<std::string>{std::string(e.login), std::string(e.uid), std::string(e.directory)}),
-              expected[i]);
+  // Entries rewritten as the second reading meets them: all, then those a filter keeps.
+  for (const std::vector<std::size_t>& kept : {std::vector<std::size_t>{0, 1, 2, 3}, std::vector<std::size_t>{2, 3}}) {
+    for (const std::size_t i : kept) {
+      SCOPED_TRACE(lines[i]);
+      usage_log::parse_line(lines[i], items);
+      ASSERT_EQ(items.entries.size(), 1u);
+      usage_log::log_entry e = items.entries[0];
+      report::anonymise(names, e);
+      EXPECT_EQ((std::vector<std::string>{std::string(e.login), std::string(e.uid), std::string(e.directory)}),
+                expected[i]);
+    }
   }
+  EXPECT_EQ(names.students.size(), 4u);
+  EXPECT_EQ(report::check_pseudonyms(names), "");
+}
+
+TEST(CheckPseudonyms, TwoStudentsOrTwoUidsWithOnePseudonymAreAnError) {
+  using namespace std::string_literals;
+  report::anonymiser names;
+  names.students = {{"alice\0"
+                     "1001"s,
+                     "etudiant-0123456789ab"},
+                    {"bob\0"
+                     "1002"s,
+                     "etudiant-0123456789ac"}};
+  names.uids = {{"1001", "uid-0123456789ab"}, {"1002", "uid-0123456789ac"}};
+  EXPECT_EQ(report::check_pseudonyms(names), "");
+  names.uids["1003"] = "uid-0123456789ab";
+  EXPECT_EQ(
+      report::check_pseudonyms(names),
+      "two different uids would both be uid-0123456789ab: under this key their pseudonyms do not tell them apart; "
+      "anonymise with another key (every pseudonym then changes)");
+  names.students
+      ["Alice\0"
+       "1001"s] = "etudiant-0123456789ac";
+  EXPECT_EQ(report::check_pseudonyms(names),
+            "two different students would both be etudiant-0123456789ac: under this key their pseudonyms do not tell "
+            "them apart; anonymise with another key (every pseudonym then changes)");
 }
 
 }  // namespace

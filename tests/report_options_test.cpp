@@ -16,7 +16,8 @@ std::string render(const std::vector<std::string>& args) {
   for (const std::string& log : o.logs) out += " " + log;
   out += " since:" + std::to_string(o.since) + " until:" + std::to_string(o.until) + " groups:";
   for (const std::string& g : o.groups) out += g + ",";
-  out += " csv:" + o.csv_dir + " html:" + o.html_file + (o.anonymise ? " anonymise" : "") + (o.help ? " help" : "") +
+  out += " csv:" + o.csv_dir + " html:" + o.html_file + (o.anonymise ? " anonymise" : "") +
+         (o.anonymise_key.empty() ? "" : " key:" + o.anonymise_key) + (o.help ? " help" : "") +
          (o.version ? " version" : "");
   return out;
 }
@@ -49,6 +50,11 @@ TEST(ParseOptions, EachOptionAndEachMistake) {
       {{"--anonymise", "a.log", "-"}, "error: --anonymise reads each log twice, which standard input cannot be"},
       {{"-", "--anonymise"}, "error: --anonymise reads each log twice, which standard input cannot be"},
       {{"--anonymise", "--", "-x"}, "logs: -x since:-1 until:-1 groups: csv: html: anonymise"},
+      {{"--anonymise-key", "k", "--anonymise"}, "logs: since:-1 until:-1 groups: csv: html: anonymise key:k"},
+      {{"--anonymise", "--anonymise-key=--k"}, "logs: since:-1 until:-1 groups: csv: html: anonymise key:--k"},
+      {{"--anonymise-key", "k", "a.log"}, "error: --anonymise-key needs --anonymise"},
+      {{"--anonymise", "--anonymise-key"}, "error: --anonymise-key needs a value"},
+      {{"--anonymise", "--anonymise-key="}, "error: --anonymise-key needs a value that is not empty"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);

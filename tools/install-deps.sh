@@ -14,6 +14,7 @@ need g++ g++
 need make make
 need gnatmake gnat
 need /usr/include/zlib.h zlib1g-dev  # orvik-report reads gzip-compressed logs
+need /usr/include/nettle/hmac.h nettle-dev  # and makes the pseudonyms of --anonymise with nettle's HMAC
 if [[ $purpose == test ]]; then
   need /usr/include/gtest/gtest.h libgtest-dev
   need clang++ clang

@@ -119,20 +119,21 @@ orvik_header() {
 }
 
 # use_testsite: for the scripts that run orvik-testsite, whose site paths are fixed. Names them
-# ($sources, $root, $log, $incident, and $site_script as the compile command writes it, with a
-# backslash before each blank), moves whatever the test site holds aside, and puts it back when
-# the script exits.
+# ($sources, $root, $log, $incident, $site_key for orvik-report-testsite --anonymise, and
+# $site_script as the compile command writes it, with a backslash before each blank), moves
+# whatever the test site holds aside, and puts it back when the script exits.
 use_testsite() {
   : "${ORVIK_TESTSITE_BIN:?}" "${ORVIK_TESTSITE_DIR:?}"
   sources=$ORVIK_TESTSITE_DIR/Sources
   root=$sources/
   log=$ORVIK_TESTSITE_DIR/usage.log
   incident=$ORVIK_TESTSITE_DIR/bigpb
+  site_key=$ORVIK_TESTSITE_DIR/anonymise.key
   site_script=$(printf '%s' "$sources/no_unison_gtkadaconfig" | sed 's/[^A-Za-z0-9_./-]/\\&/g')
   mkdir -p "$ORVIK_TESTSITE_DIR"
   testsite_saved=$(mktemp -d "${TMPDIR:-/tmp}/orvik-testsite-saved.XXXXXX") || exit 1
   local f
-  for f in "$sources" "$log" "$incident"; do
+  for f in "$sources" "$log" "$incident" "$site_key"; do
     if [ -e "$f" ] || [ -L "$f" ]; then mv "$f" "$testsite_saved/"; fi
   done
   trap restore_testsite EXIT
@@ -148,7 +149,7 @@ stub_site_script() {
 
 restore_testsite() {
   chmod -R u+w "$sources" 2>/dev/null
-  rm -rf "$sources" "$log" "$incident"
+  rm -rf "$sources" "$log" "$incident" "$site_key"
   local f
   for f in "$testsite_saved"/* "$testsite_saved"/.[!.]*; do
     if [ -e "$f" ] || [ -L "$f" ]; then mv "$f" "$ORVIK_TESTSITE_DIR/"; fi

@@ -61,6 +61,20 @@ exercises_header+=,faults_rule_3,faults_rule_4,faults_rule_5,faults_rule_6,fault
 # Every run is dated 2024-03-09 16:00 UTC, so that its outputs come out the same each time.
 report() { run_orvik "$case_dir" SOURCE_DATE_EPOCH=1710000000 -- "$ORVIK_REPORT_BIN" "$@"; }
 
+# The key of the --anonymise cases, and the pseudonyms it gives, by login and uid (computed apart from
+# orvik-report, by openssl's HMAC-SHA-256 over the encoding described in report/pseudonym.h).
+e2e_key='key of the end-to-end tests, 32b'
+p_ann=etudiant-3ab99beb2e7e p_bob=etudiant-6c8c71f10c6c p_cy=etudiant-5956ee747d0b p_dan=etudiant-59ce6301191f
+p_eve=etudiant-e754901ea4af p_alice4711=etudiant-5cc07f6fb1ed p_bob5822=etudiant-d868e347aa8d
+p_Alice5822=etudiant-aa3aea8a5d72 p_cy6933=etudiant-e777d69979a5
+u2001=uid-940f21e9d699 u2002=uid-6b1a5dd0ba24 u2004=uid-31225590a98e u2005=uid-4c8440d7afaf u4711=uid-9c94bc7c322d u5822=uid-ed6a0e0b9246
+u6933=uid-eade15fde2c2
+
+# make_key [FILE [TEXT]]: a key file, $case_dir/key holding $e2e_key unless told otherwise.
+make_key() {
+  printf '%s' "${2:-$e2e_key}" >"$case_dir/${1:-key}"
+}
+
 # about_lines FILES ASKED: the summary's first two lines for a run of the logs FILES.
 about_lines() {
   lines "Read:      $1; made 2024-03-09 16:00" "Asked:     $2"
@@ -271,8 +285,9 @@ end_case
 begin_case 'the summary and the page say what they show: dates, groups, anonymised, local time'
 known_log "$case_dir/usage.log"
 cp "$case_dir/usage.log" "$case_dir/<b>.log"
+make_key
 run_orvik "$case_dir" SOURCE_DATE_EPOCH=1710000000 TZ=CET-1 -- "$ORVIK_REPORT_BIN" --since 2024-03-05 \
-  --until 2024-03-05 --group d --group C --anonymise --html page.html usage.log '<b>.log'
+  --until 2024-03-05 --group d --group C --anonymise --anonymise-key key --html page.html usage.log '<b>.log'
 expect_status 0
 head -n 3 "$case_dir/out" >"$case_dir/about"
 capture expected lines 'Read:      usage.log, <b>.log; made 2024-03-09 17:00' \
@@ -309,7 +324,8 @@ expect_text 'the CSV directory' $'builds.csv\n' "$case_dir/listed"
 expect_text 'standard error' $'orvik-report: --group Z matches no group of the logs read (groups: C, D)\n' "$case_dir/err"
 expect_text 'builds.csv' $'old builds\n' "$case_dir/csv/builds.csv"
 expect_text 'page.html' $'old page\n' "$case_dir/page.html"
-report --csv fresh --anonymise --group c --group E usage.log
+make_key
+report --csv fresh --anonymise --anonymise-key key --group c --group E usage.log
 expect_status 2
 expect_text 'standard error' $'orvik-report: --group E matches no group of the logs read (groups: C, D)\n' "$case_dir/err"
 [ ! -e "$case_dir/fresh" ] || fail "fresh was created: $(ls -A "$case_dir/fresh")"
@@ -321,7 +337,8 @@ end_case
 
 begin_case '--anonymise: no login and no uid in any output'
 known_log "$case_dir/usage.log"
-report --anonymise --csv csv --html page.html usage.log
+make_key
+report --anonymise --anonymise-key key --csv csv --html page.html usage.log
 expect_status 0
 for name in ann bob cy dan eve 2001 2002 2003 2004 2005; do
   for f in "$case_dir"/out "$case_dir"/csv/*.csv "$case_dir"/page.html; do
@@ -329,20 +346,20 @@ for name in ann bob cy dan eve 2001 2002 2003 2004 2005; do
   done
 done
 capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,actors,status,host' \
-  '513680000,2024-03-04T09:10:00,C,etudiant-1,etudiant-1,td1,a.adb,100,ecran,0,' \
-  '513683000,2024-03-04T10:00:00,C,etudiant-2,etudiant-2,td1,a.adb,90,ecran tarvo,1,'
+  "513680000,2024-03-04T09:10:00,C,$p_ann,$u2001,td1,a.adb,100,ecran,0," \
+  "513683000,2024-03-04T10:00:00,C,$p_bob,$u2002,td1,a.adb,90,ecran tarvo,1,"
 head -n 3 "$case_dir/csv/builds.csv" >"$case_dir/head"
 expect_text 'first rows of builds.csv' "$expected" "$case_dir/head"
-grep -q '^         2  etudiant-2 (etudiant-2), C, td1/a.adb$' "$case_dir/out" || fail 'the stuck student is not etudiant-2'
+grep -qx "         2  $p_bob ($u2002), C, td1/a.adb" "$case_dir/out" || fail "the stuck student is not bob's pseudonym"
 faults_logs
-report --anonymise --csv csv --html page.html usage.log central.log
+report --anonymise --anonymise-key key --csv csv --html page.html usage.log central.log
 expect_status 0
 for name in ann bob cy 2001 2002 2003; do
   for f in out csv/faults.csv csv/builds.csv page.html; do
     ! grep -qw -- "$name" "$case_dir/$f" || fail "$name is in $f: $(grep -- "$name" "$case_dir/$f" | head -n 2)"
   done
 done
-grep -qF '513680100,2024-03-04T09:11:40,C,etudiant-2,etudiant-2,td1,a.adb,-1,1,1,7,lab-pc-3' \
+grep -qF "513680100,2024-03-04T09:11:40,C,$p_bob,$u2002,td1,a.adb,-1,1,1,7,lab-pc-3" \
   "$case_dir/csv/faults.csv" || fail "bob's fault line: $(sed -n 4p "$case_dir/csv/faults.csv")"
 end_case
 
@@ -355,7 +372,8 @@ lines '513680000#2024-03-04--09:10:00#C#alice#4711# compile /home/alice2/td1/tp_
   'Mar  4 09:13:01 pc-alice orvik[7]: 513680300#2024-03-04--09:13:00#D#Alice#5822# compile /home/Alice.Martin/4711/b.adb (51 bytes)  ..   *OK*' \
   '513680400#2024-03-04--09:14:00#D#cy#6933# regle 2 /home/6933/cy/cy_td3.adb (52 bytes) 3:1' \
   '513680500#2024-03-04--09:15:00#D#cy#6933# compile /home/cy/td3/cy.adb (53 bytes)  ..   *ERREUR* 2' >"$case_dir/usage.log"
-report --anonymise --csv csv --html page.html usage.log
+make_key
+report --anonymise --anonymise-key key --csv csv --html page.html usage.log
 expect_status 0
 # Names of 4 bytes or more anywhere, shorter ones as words ("cy" stands in "Content-Security-Policy").
 for name in alice 4711 5822 6933 bob cy; do
@@ -366,21 +384,25 @@ for name in alice 4711 5822 6933 bob cy; do
   done
 done
 [ "$(ls "$case_dir/csv" | wc -l)" -eq 8 ] || fail "CSV files: $(ls "$case_dir/csv")"
+# A login in a text becomes the pseudonym of the first student seen with it, letter case ignored
+# (alice with 4711); a uid, its own.
 capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,actors,status,host' \
-  '513680000,2024-03-04T09:10:00,C,etudiant-1,etudiant-1,td1,tp_etudiant-1.adb,100,ecran,0,' \
-  '513680100,2024-03-04T09:11:00,C,etudiant-1,etudiant-1,etudiant-1_td3,etudiant-1.adb,100,ecran,1,' \
-  '513680200,2024-03-04T09:12:00,C,etudiant-2,etudiant-2,etudiant-1,cycle.adb,90,tarvo,1,' \
-  '513680300,2024-03-04T09:13:00,D,etudiant-1,etudiant-2,etudiant-1,b.adb,51,,0,pc-etudiant-1' \
-  '513680500,2024-03-04T09:15:00,D,etudiant-3,etudiant-3,td3,etudiant-3.adb,53,,2,'
+  "513680000,2024-03-04T09:10:00,C,$p_alice4711,$u4711,td1,tp_$p_alice4711.adb,100,ecran,0," \
+  "513680100,2024-03-04T09:11:00,C,$p_alice4711,$u4711,${p_alice4711}_td3,$p_alice4711.adb,100,ecran,1," \
+  "513680200,2024-03-04T09:12:00,C,$p_bob5822,$u5822,$p_alice4711,cycle.adb,90,tarvo,1," \
+  "513680300,2024-03-04T09:13:00,D,$p_Alice5822,$u5822,$u4711,b.adb,51,,0,pc-$p_alice4711" \
+  "513680500,2024-03-04T09:15:00,D,$p_cy6933,$u6933,td3,$p_cy6933.adb,53,,2,"
 expect_text 'builds.csv' "$expected" "$case_dir/csv/builds.csv"
+# The two rows of uid 5822 show it as one uid.
 capture expected printf '%s\r\n' 'login,uid,attempts,first,last' \
-  'etudiant-1,etudiant-2,1,2024-03-04--09:13:00,2024-03-04--09:13:00' \
-  'etudiant-2,etudiant-2,1,2024-03-04--09:12:00,2024-03-04--09:12:00'
+  "$p_Alice5822,$u5822,1,2024-03-04--09:13:00,2024-03-04--09:13:00" \
+  "$p_bob5822,$u5822,1,2024-03-04--09:12:00,2024-03-04--09:12:00"
 expect_text 'identities.csv' "$expected" "$case_dir/csv/identities.csv"
-grep -qF '<td class="text">etudiant-1_td3/etudiant-1.adb</td>' "$case_dir/page.html" || fail 'the exercise is not cleaned on the page'
+grep -qF "<td class=\"text\">${p_alice4711}_td3/$p_alice4711.adb</td>" "$case_dir/page.html" ||
+  fail 'the exercise is not cleaned on the page'
 # The same log with CR LF line ends: both readings learn and clean the same names.
 sed 's/$/\r/' "$case_dir/usage.log" >"$case_dir/crlf.log"
-report --anonymise --csv csv-crlf --html page-crlf.html crlf.log
+report --anonymise --anonymise-key key --csv csv-crlf --html page-crlf.html crlf.log
 expect_status 0
 for name in alice 4711 5822 6933 bob cy; do
   whole=
@@ -391,9 +413,82 @@ for name in alice 4711 5822 6933 bob cy; do
 done
 cmp -s "$case_dir/csv/builds.csv" "$case_dir/csv-crlf/builds.csv" || fail 'CR LF: builds.csv differs from that of LF lines'
 # Standard input cannot be read twice.
-report --anonymise -
+report --anonymise --anonymise-key key -
 expect_status 2
 expect_text 'standard error' $'orvik-report: --anonymise reads each log twice, which standard input cannot be (orvik-report --help lists the options)\n' "$case_dir/err"
+end_case
+
+begin_case '--anonymise: the same pseudonyms whatever the filters under one key, others under another'
+# The known log, and later entries: of bob in group D whose source names ann, who built in group C
+# only and before 2024-03-05, and of a student who sets USER to bob's pseudonym, as seen in a report
+# shared before.
+known_log "$case_dir/usage.log"
+lines "513870000#2024-03-06--14:00:00#D#bob#2002# compile /home/bob/td2/copie_ann.adb (50 bytes)  ..   *OK*" \
+  "513870100#2024-03-06--14:01:40#D#$p_bob#2009# compile /home/m/td2/b.adb (50 bytes)  ..   *OK*" >>"$case_dir/usage.log"
+make_key
+make_key other-key 'another key of 32 bytes, for ssh'
+cp "$case_dir/key" "$case_dir/key-copy"  # the same key on another host
+report --anonymise --anonymise-key key --csv all usage.log
+expect_status 0
+report --anonymise --anonymise-key=key-copy --since 2024-03-05 --csv since usage.log
+expect_status 0
+report --anonymise --anonymise-key key --group d --csv group-d usage.log
+expect_status 0
+report --anonymise --anonymise-key other-key --csv other usage.log
+expect_status 0
+# time_offset login uid directory source, sorted by time_offset.
+shown() { tail -n +2 "$case_dir/$1/builds.csv" | tr -d '\r' | cut -d, -f1,4-7 | LC_ALL=C sort; }
+all=$(shown all)
+capture expected lines "5,$p_eve,$u2005,td2,b.adb" "513680000,$p_ann,$u2001,td1,a.adb" \
+  "513683000,$p_bob,$u2002,td1,a.adb" "513785000,$p_bob,$u2002,td1,a.adb" "513786001,$p_dan,$u2004,td2,b.adb" \
+  "513870000,$p_bob,$u2002,td2,copie_$p_ann.adb"
+# The student who took bob's pseudonym for a login is a student of her own.
+row=$(grep '^513870100,' <<<"$all")
+[[ $row == 513870100,etudiant-[0-9a-f]*,uid-*,td2,b.adb && $row != *",$p_bob,"* ]] ||
+  fail "the student named after bob's pseudonym: $row"
+grep -v '^513870100,' <<<"$all" >"$case_dir/rows"
+expect_text 'the rows of all entries' "$expected" "$case_dir/rows"
+for filtered in since group-d; do
+  rows=$(shown "$filtered")
+  [ -n "$rows" ] || fail "no row with $filtered"
+  while IFS= read -r row; do
+    grep -qxF -- "$row" <<<"$all" || fail "$filtered: [$row] is not as in the report of all entries"
+  done <<<"$rows"
+done
+rows=$(shown other)
+[ "$(wc -l <<<"$rows")" -eq 7 ] || fail "other key: $rows"
+while IFS=, read -r offset login uid rest; do
+  [[ $login =~ ^etudiant-[0-9a-f]{12}$ && $uid =~ ^uid-[0-9a-f]{12}$ ]] || fail "other key: [$login] [$uid]"
+  grep -qF -- "$login" <<<"$all" && fail "other key: $login is also a pseudonym under the first key"
+  grep -qF -- "$uid" <<<"$all" && fail "other key: $uid is also a pseudonym under the first key"
+done <<<"$rows"
+end_case
+
+begin_case '--anonymise: a key missing, too short, too long or no file: status 2, the file named, nothing written'
+known_log "$case_dir/usage.log"
+make_key short 'fifteen bytes !'
+make_key sixteen 'sixteen bytes !!'
+head -c 4097 /dev/zero >"$case_dir/long"
+mkdir "$case_dir/dir"
+make_key=" make a key of random bytes with 'head -c 32 /dev/urandom > FILE; chmod 640 FILE'"
+while IFS='|' read -r key problem; do
+  report --anonymise --anonymise-key "$key" --csv csv --html page.html usage.log
+  expect_status 2
+  expect_text "standard error, key $key" "orvik-report: --anonymise-key: $key: $problem;$make_key"$'\n' "$case_dir/err"
+  expect_text "standard output, key $key" '' "$case_dir/out"
+  [ ! -e "$case_dir/csv" ] && [ ! -e "$case_dir/page.html" ] || fail "key $key: an output was written"
+done <<'KEYS'
+short|15 bytes, fewer than the 16 a key needs
+long|longer than 4096 bytes
+dir|not a regular file
+missing|No such file or directory
+KEYS
+report --anonymise --anonymise-key sixteen usage.log
+expect_status 0
+report --anonymise-key sixteen usage.log
+expect_status 2
+expect_text 'standard error' $'orvik-report: --anonymise-key needs --anonymise (orvik-report --help lists the options)\n' \
+  "$case_dir/err"
 end_case
 
 begin_case 'identities: logins with several uids and uids with several logins, as logged'
