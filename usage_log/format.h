@@ -27,10 +27,20 @@
 // Fault line, the run a fault of the student's program ends (with fault logging on):
 //   record " regle " rule " " directory "/" source " (" size " bytes) " line ":" column
 //   rule: one digit, 1 to `k_rules`
+// Compiler-error line, the first error of a failed compile (with compiler-error logging on),
+// written in the same write as its build entry and directly before it:
+//   record " erreur " directory "/" source " (" size " bytes) " file ":" line ":" column " " count
+//   " " message
+//   record, directory, source and size: exactly those of the build entry that follows
+//   file, line, column: as the compiler printed them; count: the error lines of the compile, decimal
+//   message: the text after "error: ", cut after 200 bytes of whole UTF-8 characters, then " ..."
+// It is read through its build entry, which must follow it (in a syslog host's file, the next
+// entry of the same host): its start is that entry's record, " erreur " and "directory/source
+// (size bytes) " exactly; the file runs to the first ":line:column count " after that.
 // Start-up error text, a run that stops before it builds: one of `k_refusals`, then its detail.
-// A new kind (a compiler-error line, say) takes its own word after the run record, as " compile "
-// and " regle " do, and gets its writer in write.h and its entry_kind in parse.h; a reader that
-// does not know the word counts the line as unrecognised.
+// A new kind takes its own word after the run record, as " compile ", " regle " and " erreur "
+// do, and gets its writer in write.h and its entry_kind in parse.h; a reader that does not know
+// the word counts the line as unrecognised.
 // Syslog record (syslog_frame.h): the same text after "<PRI>Mmm dd hh:mm:ss orvik[PID]: ", at
 // most `k_syslog_max_text` bytes of it. A longer line is cut, each step only when the line is
 // still too long and only as far as needed, so that its outcome always arrives:
@@ -84,6 +94,15 @@ inline constexpr std::string_view k_build_anchor = "# compile ";
 inline constexpr std::string_view k_fault_anchor = "# regle ";
 static_assert(k_build_anchor.substr(1) == k_build_word && k_build_anchor[0] == k_field_end);
 static_assert(k_fault_anchor.substr(1) == k_fault_word && k_fault_anchor[0] == k_field_end);
+
+// The same for a compiler-error line.
+inline constexpr std::string_view k_compiler_error_word = " erreur ";
+inline constexpr std::string_view k_compiler_error_anchor = "# erreur ";
+static_assert(k_compiler_error_anchor.substr(1) == k_compiler_error_word && k_compiler_error_anchor[0] == k_field_end);
+
+// A compiler-error line's message is cut after this many bytes (whole UTF-8 characters), then
+// followed by `k_more`.
+inline constexpr std::size_t k_compiler_message_bytes = 200;
 
 // What stands between a source's size and the field after it.
 inline constexpr std::string_view k_size_end = " bytes) ";
