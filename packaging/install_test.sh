@@ -151,7 +151,7 @@ if dpkg-deb -x "$deb" "$root"; then
   [[ -x $root/usr/bin/orvik ]] && check_runs packaged "$root/usr/bin/orvik"
   # The report reads a log; a gzip one too, through the zlib the package depends on.
   printf '1#2024-03-04--09:10:00#C#ann#1# compile /h/td1/a.adb (1 bytes)  ..   *OK*\n' | gzip >"$work/usage.log.gz"
-  "$root/usr/bin/orvik-report" "$work/usage.log.gz" 2>&1 | grep -q '^Outcomes:  1 OK, 0 failed' ||
+  "$root/usr/bin/orvik-report" "$work/usage.log.gz" 2>&1 | grep -q '^Attempts:  1: 1 OK, 0 failed' ||
     fail "the packaged orvik-report does not read a log: $("$root/usr/bin/orvik-report" "$work/usage.log.gz" 2>&1)"
   if [[ -f $root/usr/share/man/man1/orvik.1.gz ]]; then
     gzip -dc "$root/usr/share/man/man1/orvik.1.gz" | cmp -s - "$build/doc/orvik.1" ||

@@ -244,7 +244,8 @@ section exercises_section(const tally& t) {
     row.push_back(number_cell(e.open));
     append_attempts(row, e.counts);
     row.push_back(number_cell(e.reached_ok));
-    row.push_back(number_cell(e.median_attempts_to_ok));
+    // Empty when nobody reached OK, as the other figures that have no value.
+    row.push_back({cell_kind::number, e.median_attempts_to_ok < 0 ? "" : std::to_string(e.median_attempts_to_ok)});
     row.push_back(number_cell(e.stray ? 1 : 0));
     if (e.stray) continue;
     ++course_exercises;
@@ -589,9 +590,9 @@ section identities_section(const tally& t) {
     return s;
   }
   // One line on the screen: the page and identities.csv have the list.
-  s.screen_title = plural_line(
-      "Identities: %lld login and uid pair%s where a login has several uids or a uid several logins (the page)",
-      static_cast<long long>(s.rows.size()));
+  s.screen_title =
+      plural_line("Identities: %lld pair%s where a login has several uids or a uid several logins (the page)",
+                  static_cast<long long>(s.rows.size()));
   return s;
 }
 

@@ -87,10 +87,16 @@ void append_column(std::string& out, const screen_column& c, std::string_view te
 }
 
 // What the summary shows, in two lines: where from and when, then what was asked.
+// Each is one line, cut to the screen's width: the page names every log and group.
 std::string about_text(const report_about& a) {
-  std::string out = "Read:      " + base::escape_log_text(a.files) + "; made " + a.made + "\n";
-  out += "Asked:     period " + a.asked + ", groups " + base::escape_log_text(a.groups) +
-         (a.anonymised ? ", anonymised\n" : ", not anonymised\n");
+  const std::string made = "; made " + a.made;
+  std::string files = "Read:      " + base::escape_log_text(a.files);
+  if (files.size() + made.size() > k_screen_width)
+    files = fit_width(files.substr(0, k_screen_width - made.size()) + "...");
+  std::string out = files + made + "\n";
+  out += fit_width("Asked:     period " + a.asked + ", groups " + base::escape_log_text(a.groups) +
+                   (a.anonymised ? ", anonymised" : ", not anonymised")) +
+         "\n";
   return out;
 }
 
@@ -98,8 +104,11 @@ std::string headline_text(const headline& h) {
   const outcome_counts& c = h.total;
   std::string out = row("Period:    %s (%lld day%s with attempts, %lld attempt%s without a date)\n", h.period.c_str(),
                         h.days, h.days == 1 ? "" : "s", h.undated, h.undated == 1 ? "" : "s");
-  out += row("Attempts:  %lld: %lld OK, %lld failed, %lld refused, %lld unknown; success %s of known outcomes\n",
-             c.attempts(), c.successes, c.failures, c.refused, c.unknown, rate_text(success_rate(c)).c_str());
+  // Wrapped: counts of a large log may not fit one line.
+  append_wrapped(out, "Attempts:  ",
+                 {row("%lld:", c.attempts()), row("%lld OK,", c.successes), row("%lld failed,", c.failures),
+                  row("%lld refused,", c.refused), row("%lld unknown;", c.unknown),
+                  row("success %s of known outcomes", rate_text(success_rate(c)).c_str())});
   out += row("Students:  %lld   groups: %lld   exercises: %lld, and %lld stray\n", h.students, h.groups, h.exercises,
              h.stray_exercises);
   return out;

@@ -18,32 +18,23 @@ known_log() {
     '5##D#eve#2005# compile /home/eve/td2/b.adb (52 bytes)  ..   *ERREUR* 2' >"$1"
 }
 
+# Five attempts, all builds: 2 OK, 3 failed; bob's two failures in a row are fewer than the three
+# that make a student stuck. Now is dan's success, the latest attempt.
 known_summary=$(cat <<'SUMMARY'
-Period:    2024-03-04 to 2024-03-05 (2 days with builds)
-Entries:   5 (1 without a date)
-Students:  4   groups: 2   exercises: 2
-Outcomes:  2 OK, 3 failed, 0 unknown; success rate 40.0 % of known outcomes
-
-Group        builds      OK  failed unknown students  success
-C                 3       1       2       0        2   33.3 %
-D                 2       1       1       0        2   50.0 %
-
-Exercises with most failures
-  failures  builds students  exercise
-         2       3        2  td1/a.adb
-         1       2        2  td2/b.adb
-
-Time to fix: from a failed attempt to the next success, longest median first
-      median          p90  fixed   open  exercise
-
-Rules broken: no fault line (orvik writes them when built with ORVIK_LOG_FAULTS)
-
-Students stuck: failures in a row on one exercise, to the end of the log
-  in a row  login (uid), group, exercise
-         2  bob (2002), C, td1/a.adb
-         1  eve (2005), D, td2/b.adb
-
-Skipped:   1 refusal, 1 orphan outcome, 1 unrecognised, 0 other program, 1 fragment; 0 entries left out by --since, --until or --group
+Period:    2024-03-04 to 2024-03-05 (2 days with attempts, 1 attempt without a date)
+Attempts:  5: 2 OK, 3 failed, 0 refused, 0 unknown; success 40.0 % of known outcomes
+Students:  4   groups: 2   exercises: 2, and 0 stray
+Stuck: 3+ failed or refused in a row, last within 1440 min of 2024-03-05--14:36:41
+       nobody
+Group      attempts      OK  failed refused unknown students  success
+C                 3       1       2       0       0        2   33.3 %
+D                 2       1       1       0       0        2   50.0 %
+Exercises, by share of attempts not OK
+ success attempts  failed refused students reached fix (median)  exercise
+  33.3 %        3       2       0        2       1            -  td1/a.adb
+  50.0 %        2       1       0        2       1            -  td2/b.adb
+Skipped:   1 refusal, 1 orphan outcome, 1 unrecognised, 0 other program, 1 fragment;
+           0 entries left out by --since, --until or --group
 SUMMARY
 )
 
@@ -57,6 +48,8 @@ known_builds=${known_builds%$'\r'}
 
 exercises_header=exercise,builds,successes,failures,unknown,success_rate,students,faults,faults_rule_1,faults_rule_2
 exercises_header+=,faults_rule_3,faults_rule_4,faults_rule_5,faults_rule_6,faults_rule_7,fixed,median_fix_s,p90_fix_s,open
+exercises_header+=,attempts,refused,reached_ok,median_attempts_to_ok,stray
+attempts_header=time_offset,date,group,login,uid,directory,source,size,exercise,outcome,status,line,column,rule,host
 
 # Every run is dated 2024-03-09 16:00 UTC, so that its outputs come out the same each time.
 report() { run_orvik "$case_dir" SOURCE_DATE_EPOCH=1710000000 -- "$ORVIK_REPORT_BIN" "$@"; }
@@ -73,6 +66,11 @@ u6933=uid-eade15fde2c2
 # make_key [FILE [TEXT]]: a key file, $case_dir/key holding $e2e_key unless told otherwise.
 make_key() {
   printf '%s' "${2:-$e2e_key}" >"$case_dir/${1:-key}"
+}
+
+# page_table ID PAGE: the table ID of PAGE, from its opening tag to its closing one.
+page_table() {
+  sed -n "/^<table id=\"$1\">/,/^<\/tbody>/p" "$2" | sed 's/<\/table>.*/<\/table>/'
 }
 
 # about_lines FILES ASKED: the summary's first two lines for a run of the logs FILES.
@@ -94,24 +92,57 @@ known_log "$case_dir/usage.log"
 report --csv csv usage.log
 expect_status 0
 expect_text 'builds.csv' "$known_builds"$'\r\n' "$case_dir/csv/builds.csv"
+# Every build is an attempt, its outcome from its status; no fault line, so nothing refused.
+capture expected printf '%s\r\n' "$attempts_header" \
+  '513680000,2024-03-04T09:10:00,C,ann,2001,/home/ann/td1,a.adb,100,td1/a.adb,ok,0,,,,' \
+  '513683000,2024-03-04T10:00:00,C,bob,2002,/home/bob/td1,a.adb,90,td1/a.adb,failed,1,,,,' \
+  '513785000,2024-03-05T14:20:00,C,bob,2002,/home/bob/td1,a.adb,91,td1/a.adb,failed,1,,,,' \
+  '513786001,2024-03-05T14:36:41,D,dan,2004,/home/dan/td2,b.adb,51,td2/b.adb,ok,0,,,,' \
+  '5,,D,eve,2005,/home/eve/td2,b.adb,52,td2/b.adb,failed,2,,,,'
+expect_text 'attempts.csv' "$expected" "$case_dir/csv/attempts.csv"
+# bob failed twice in a row, eve once: neither is stuck by the default three.
 capture expected printf '%s\r\n' \
-  'login,builds,successes,failures,unknown,success_rate,uid,group,exercises,failures_in_a_row,stuck_exercise,first_date,last_date,faults' \
-  'ann,1,1,0,0,100.0,2001,C,1,0,,2024-03-04,2024-03-04,0' \
-  'bob,2,0,2,0,0.0,2002,C,1,2,td1/a.adb,2024-03-04,2024-03-05,0' \
-  'dan,1,1,0,0,100.0,2004,D,1,0,,2024-03-05,2024-03-05,0' \
-  'eve,1,0,1,0,0.0,2005,D,1,1,td2/b.adb,,,0'
+  'login,builds,successes,failures,unknown,success_rate,uid,group,exercises,failures_in_a_row,stuck_exercise,first_date,last_date,faults,attempts,refused' \
+  'ann,1,1,0,0,100.0,2001,C,1,0,,2024-03-04,2024-03-04,0,1,0' \
+  'bob,2,0,2,0,0.0,2002,C,1,2,,2024-03-04,2024-03-05,0,2,0' \
+  'dan,1,1,0,0,100.0,2004,D,1,0,,2024-03-05,2024-03-05,0,1,0' \
+  'eve,1,0,1,0,0.0,2005,D,1,1,,,,0,1,0'
 expect_text 'students.csv' "$expected" "$case_dir/csv/students.csv"
+# td1/a.adb first: 2 of its 3 attempts not OK, against 1 of 2; one student each reached OK, at
+# the first attempt; bob's and eve's episodes stay open.
 capture expected printf '%s\r\n' "$exercises_header" \
-  'td1/a.adb,3,1,2,0,33.3,2,0,0,0,0,0,0,0,0,0,,,1' 'td2/b.adb,2,1,1,0,50.0,2,0,0,0,0,0,0,0,0,0,,,1'
+  'td1/a.adb,3,1,2,0,33.3,2,0,0,0,0,0,0,0,0,0,,,1,3,0,1,1,0' \
+  'td2/b.adb,2,1,1,0,50.0,2,0,0,0,0,0,0,0,0,0,,,1,2,0,1,1,0'
 expect_text 'exercises.csv' "$expected" "$case_dir/csv/exercises.csv"
-capture expected printf '%s\r\n' 'group,builds,successes,failures,unknown,success_rate,students' \
-  'C,3,1,2,0,33.3,2' 'D,2,1,1,0,50.0,2'
+capture expected printf '%s\r\n' 'group,builds,successes,failures,unknown,success_rate,students,attempts,refused' \
+  'C,3,1,2,0,33.3,2,3,0' 'D,2,1,1,0,50.0,2,2,0'
 expect_text 'groups.csv' "$expected" "$case_dir/csv/groups.csv"
-capture expected printf '%s\r\n' 'host,builds,successes,failures,unknown,success_rate' ',5,2,3,0,40.0'
+capture expected printf '%s\r\n' 'host,builds,successes,failures,unknown,success_rate,attempts,refused' \
+  ',5,2,3,0,40.0,5,0'
 expect_text 'hosts.csv' "$expected" "$case_dir/csv/hosts.csv"
+capture expected printf '%s\r\n' 'login,group,exercise,reached_ok,attempts,failed,refused,first,last' \
+  'ann,C,td1/a.adb,1,1,0,0,2024-03-04--09:10:00,2024-03-04--09:10:00' \
+  'bob,C,td1/a.adb,0,2,2,0,2024-03-04--10:00:00,2024-03-05--14:20:00' \
+  'dan,D,td2/b.adb,1,1,0,0,2024-03-05--14:36:41,2024-03-05--14:36:41' 'eve,D,td2/b.adb,0,1,1,0,,'
+expect_text 'progress.csv' "$expected" "$case_dir/csv/progress.csv"
+capture expected printf '%s\r\n' 'login,group,host,exercise,since,minutes,attempts,last'
+expect_text 'stuck.csv' "$expected" "$case_dir/csv/stuck.csv"
 capture expected printf '%s\r\n' 'kind,count' 'refusal,1' 'orphan outcome,1' 'unrecognised,1' 'other program,0' \
   'fragment,1' '"left out by --since, --until or --group",0'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
+# Two failures in a row make bob stuck when two are enough: since his first failure, 1716 minutes
+# (103001 s) before dan's success, the last within the day before it. eve's one failure is not.
+report --csv csv --stuck-attempts 2 usage.log
+expect_status 0
+capture expected printf '%s\r\n' 'login,group,host,exercise,since,minutes,attempts,last' \
+  'bob,C,,td1/a.adb,2024-03-04--10:00:00,1716,2,1'
+expect_text 'stuck.csv with --stuck-attempts 2' "$expected" "$case_dir/csv/stuck.csv"
+grep -q '^bob,2,0,2,0,0.0,2002,C,1,2,td1/a.adb,' "$case_dir/csv/students.csv" ||
+  fail "bob's stuck exercise: $(grep '^bob' "$case_dir/csv/students.csv")"
+capture expected lines 'Stuck: 2+ failed or refused in a row, last within 1440 min of 2024-03-05--14:36:41' \
+  'attempts minutes  login (uid), group, exercise: last, machine' '       2    1716  bob (2002), C, td1/a.adb: 1'
+sed -n '/^Stuck: /,/^Group /p' "$case_dir/out" | sed '$d' >"$case_dir/stuck"
+expect_text 'the stuck students in the summary' "$expected" "$case_dir/stuck"
 end_case
 
 begin_case 'files of a central syslog host, in both formats, read with a plain log'
@@ -140,21 +171,26 @@ capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,sou
   '513786001,2024-03-05T14:36:41,D,dan,2004,/home/dan/td2,b.adb,51,tarvo,0,lab-pc-2' \
   '5,,D,eve,2005,/home/eve/td2,b.adb,52,,2,'
 expect_text 'builds.csv' "$expected" "$case_dir/csv/builds.csv"
-capture expected printf '%s\r\n' 'host,builds,successes,failures,unknown,success_rate' 'lab-pc-1,3,1,2,0,33.3' \
-  ',1,0,1,0,0.0' 'lab-pc-2,1,1,0,0,100.0'
+capture expected printf '%s\r\n' 'host,builds,successes,failures,unknown,success_rate,attempts,refused' \
+  'lab-pc-1,3,1,2,0,33.3,3,0' ',1,0,1,0,0.0,1,0' 'lab-pc-2,1,1,0,0,100.0,1,0'
 expect_text 'hosts.csv' "$expected" "$case_dir/csv/hosts.csv"
+cut -d, -f15 "$case_dir/csv/attempts.csv" | tr -d '\r' >"$case_dir/attempt-hosts"
+capture expected lines host lab-pc-1 lab-pc-1 lab-pc-1 lab-pc-2 ''
+expect_text 'hosts in attempts.csv' "$expected" "$case_dir/attempt-hosts"
 capture expected printf '%s\r\n' 'kind,count' 'refusal,1' 'orphan outcome,1' 'unrecognised,2' 'other program,2' \
   'fragment,1' '"left out by --since, --until or --group",0'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
-capture expected lines 'Lab machine        builds      OK  failed unknown  success' \
-  'lab-pc-1                3       1       2       0   33.3 %' \
-  '(plain log)             1       0       1       0    0.0 %' \
-  'lab-pc-2                1       1       0       0  100.0 %'
-sed -n '/^Lab machine/,/^$/p' "$case_dir/out" | sed '/^$/d' >"$case_dir/machines"
+capture expected lines 'Lab machine      attempts      OK  failed refused unknown  success' \
+  'lab-pc-1                3       1       2       0       0   33.3 %' \
+  '(plain log)             1       0       1       0       0    0.0 %' \
+  'lab-pc-2                1       1       0       0       0  100.0 %'
+sed -n '/^Lab machine/,/^Exercises, /p' "$case_dir/out" | sed '$d' >"$case_dir/machines"
 expect_text 'lab machines in the summary' "$expected" "$case_dir/machines"
-grep -q '^Skipped:   1 refusal, 1 orphan outcome, 2 unrecognised, 2 other program, 1 fragment; ' "$case_dir/out" ||
-  fail "skipped: $(grep '^Skipped' "$case_dir/out")"
-grep -qF '<title>lab-pc-1: 2 builds failed</title>' "$case_dir/page.html" || fail 'no bar of lab-pc-1 in the page'
+capture expected lines 'Skipped:   1 refusal, 1 orphan outcome, 2 unrecognised, 2 other program, 1 fragment;' \
+  '           0 entries left out by --since, --until or --group'
+tail -n 2 "$case_dir/out" >"$case_dir/skipped"
+expect_text 'the skipped lines' "$expected" "$case_dir/skipped"
+grep -qF '<title>lab-pc-1: 2 attempts failed</title>' "$case_dir/page.html" || fail 'no bar of lab-pc-1 in the page'
 end_case
 
 # faults_logs: a plain log and a central host's file with fault lines and builds of three students
@@ -175,7 +211,7 @@ faults_logs() {
 
 begin_case 'fault lines and time to fix: faults.csv, the rules broken most, episodes per exercise'
 faults_logs
-report --csv csv usage.log central.log
+report --csv csv --html page.html usage.log central.log
 expect_status 0
 capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,line,column,rule,host' \
   '513680000,2024-03-04T09:10:00,C,ann,2001,/home/ann/td1,a.adb,100,5,4,2,' \
@@ -183,36 +219,61 @@ capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,sou
   '513680100,2024-03-04T09:11:40,C,bob,2002,/home/bob/td1,a.adb,-1,1,1,7,lab-pc-3' \
   '513770100,2024-03-05T10:11:40,D,cy,2003,/home/cy/td2,b.adb,51,1,20,5,lab-pc-3'
 expect_text 'faults.csv' "$expected" "$case_dir/csv/faults.csv"
-# td1/a.adb: ann 300 s (a fault, a failed build, a success), bob 600 s, ann 90 s the next day.
-capture expected printf '%s\r\n' "$exercises_header" 'td1/a.adb,5,3,2,0,60.0,2,2,0,1,0,0,0,0,1,3,300,600,0' \
-  'td2/b.adb,0,0,0,0,,1,2,0,1,0,0,1,0,0,0,,,1'
+# td1/a.adb: 3 OK of 7 attempts with a known outcome (2 failed builds, 2 fault lines); episodes of
+# ann 300 s (a fault, a failed build, a success), bob 600 s, ann 90 s the next day; ann reached OK
+# at her third attempt, bob at his second. td2/b.adb is cy's two fault lines: a single student's
+# two tries, a stray exercise, none of them OK, its episode open.
+capture expected printf '%s\r\n' "$exercises_header" \
+  'td1/a.adb,5,3,2,0,42.9,2,2,0,1,0,0,0,0,1,3,300,600,0,7,2,2,2,0' \
+  'td2/b.adb,0,0,0,0,0.0,1,2,0,1,0,0,1,0,0,0,,,1,2,2,0,,1'
 expect_text 'exercises.csv' "$expected" "$case_dir/csv/exercises.csv"
-capture expected lines 'Time to fix: from a failed attempt to the next success, longest median first' \
-  '      median          p90  fixed   open  exercise' \
-  '  5 min 00 s  10 min 00 s      3      0  td1/a.adb' '' \
-  'Rules broken most: 4 fault lines, by rule' \
-  '    faults students  rule' \
-  '         2        2  2 : variables du programme principal avant un sous-programme' \
-  '         1        1  5 : procedure principale avec des parametres' \
-  "         1        1  7 : nom de l'acteur Tarvo mal ecrit" '' \
-  'Exercises with most fault lines, by rule' \
-  '    faults     1     2     3     4     5     6     7  exercise' \
-  '         2     0     1     0     0     0     0     1  td1/a.adb' \
-  '         2     0     1     0     0     1     0     0  td2/b.adb' ''
-sed -n '/^Time to fix/,/^Students stuck/p' "$case_dir/out" | sed '$d' >"$case_dir/sections"
-expect_text 'time to fix and rules in the summary' "$expected" "$case_dir/sections"
-# With --since, episodes are made of the entries kept: ann's of the second day alone.
+capture expected lines 'Attempts:  9: 3 OK, 2 failed, 4 refused, 0 unknown; success 33.3 % of known outcomes' \
+  'Students:  3   groups: 2   exercises: 1, and 1 stray'
+sed -n '/^Attempts: /,/^Students: /p' "$case_dir/out" >"$case_dir/headline"
+expect_text 'the headline' "$expected" "$case_dir/headline"
+capture expected lines 'Exercises, by share of attempts not OK' \
+  ' success attempts  failed refused students reached fix (median)  exercise' \
+  '  42.9 %        7       2       2        2       2   5 min 00 s  td1/a.adb' \
+  'Other: 1 stray exercise, 2 attempts, not ranked (exercises.csv)' \
+  'Rules broken: 4 refused attempts; by rule (fault lines, students): 2: 2 (2), 5: 1 (1), 7: 1 (1)'
+sed -n '/^Exercises, /,/^Rules broken: /p' "$case_dir/out" >"$case_dir/sections"
+expect_text 'exercises and rules in the summary' "$expected" "$case_dir/sections"
+# The time to fix, the rules and the exercises' fault lines by rule, on the page.
+capture expected lines '<table id="fix"><thead><tr><th>exercise</th><th>median</th><th>90th percentile</th><th>episodes closed</th><th>still open</th></tr></thead><tbody>' \
+  '<tr><td class="text">td1/a.adb</td><td>5 min 00 s</td><td>10 min 00 s</td><td>3</td><td>0</td></tr>' \
+  '</tbody></table>'
+page_table fix "$case_dir/page.html" >"$case_dir/fix"
+expect_text 'time to fix on the page' "$expected" "$case_dir/fix"
+capture expected lines '<table id="rules"><thead><tr><th>rule</th><th>fault lines</th><th>students</th></tr></thead><tbody>' \
+  '<tr><td class="text">2 : variables du programme principal avant un sous-programme</td><td>2</td><td>2</td></tr>' \
+  '<tr><td class="text">5 : procedure principale avec des parametres</td><td>1</td><td>1</td></tr>' \
+  '<tr><td class="text">7 : nom de l&#39;acteur Tarvo mal ecrit</td><td>1</td><td>1</td></tr>' \
+  '</tbody></table>'
+page_table rules "$case_dir/page.html" >"$case_dir/rules"
+expect_text 'rules on the page' "$expected" "$case_dir/rules"
+capture expected lines '<table id="exercise-rules"><thead><tr><th>exercise</th><th>fault lines</th><th>1</th><th>2</th><th>3</th><th>4</th><th>5</th><th>6</th><th>7</th></tr></thead><tbody>' \
+  '<tr><td class="text">td1/a.adb</td><td>2</td><td>0</td><td>1</td><td>0</td><td>0</td><td>0</td><td>0</td><td>1</td></tr>' \
+  '<tr><td class="text">td2/b.adb</td><td>2</td><td>0</td><td>1</td><td>0</td><td>0</td><td>1</td><td>0</td><td>0</td></tr>' \
+  '</tbody></table>'
+page_table exercise-rules "$case_dir/page.html" >"$case_dir/exercise-rules"
+expect_text 'exercises by rule on the page' "$expected" "$case_dir/exercise-rules"
+# With --since, episodes are made of the entries kept: ann's of the second day alone. ann and cy
+# are the class then, each the single student of an exercise tried once or twice: both stray.
 report --csv csv --since 2024-03-05 usage.log central.log
 expect_status 0
-capture expected printf '%s\r\n' "$exercises_header" 'td1/a.adb,2,1,1,0,50.0,1,0,0,0,0,0,0,0,0,1,90,90,0' \
-  'td2/b.adb,0,0,0,0,,1,1,0,0,0,0,1,0,0,0,,,1'
+capture expected printf '%s\r\n' "$exercises_header" \
+  'td1/a.adb,2,1,1,0,50.0,1,0,0,0,0,0,0,0,0,1,90,90,0,2,0,1,2,1' \
+  'td2/b.adb,0,0,0,0,0.0,1,1,0,0,0,0,1,0,0,0,,,1,1,1,0,,1'
 expect_text 'exercises.csv from 2024-03-05' "$expected" "$case_dir/csv/exercises.csv"
-grep -q '^Skipped: .*; 6 entries left out by' "$case_dir/out" || fail "left-out count: $(tail -n 1 "$case_dir/out")"
+capture expected lines 'Skipped:   refusal not counted with a date or group filter, 0 orphan outcome, 0 unrecognised,' \
+  '           0 other program, 0 fragment; 6 entries left out by --since, --until or --group'
+tail -n 2 "$case_dir/out" >"$case_dir/skipped"
+expect_text 'the skipped lines from 2024-03-05' "$expected" "$case_dir/skipped"
 # Fault lines are left out by the dates and the groups as builds are: in faults.csv and the tally.
 capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,line,column,rule,host' \
   '513770100,2024-03-05T10:11:40,D,cy,2003,/home/cy/td2,b.adb,51,1,20,5,lab-pc-3'
 expect_text 'faults.csv from 2024-03-05' "$expected" "$case_dir/csv/faults.csv"
-grep -qx 'Rules broken most: 1 fault line, by rule' "$case_dir/out" ||
+grep -qx 'Rules broken: 1 refused attempt; by rule (fault lines, students): 5: 1 (1)' "$case_dir/out" ||
   fail "rules from 2024-03-05: $(grep '^Rules' "$case_dir/out")"
 report --csv csv --group c usage.log central.log
 expect_status 0
@@ -220,12 +281,125 @@ capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,sou
   '513680000,2024-03-04T09:10:00,C,ann,2001,/home/ann/td1,a.adb,100,5,4,2,' \
   '513680100,2024-03-04T09:11:40,C,bob,2002,/home/bob/td1,a.adb,-1,1,1,7,lab-pc-3'
 expect_text 'faults.csv of group C' "$expected" "$case_dir/csv/faults.csv"
-grep -qx 'Rules broken most: 2 fault lines, by rule' "$case_dir/out" ||
+grep -qx 'Rules broken: 2 refused attempts; by rule (fault lines, students): 2: 1 (1), 7: 1 (1)' "$case_dir/out" ||
   fail "rules of group C: $(grep '^Rules' "$case_dir/out")"
 # Files named in the other order: the same episodes.
 report --csv csv central.log usage.log
-grep -q '^td1/a.adb,5,3,2,0,60.0,2,2,0,1,0,0,0,0,1,3,300,600,0' "$case_dir/csv/exercises.csv" ||
+grep -q '^td1/a.adb,5,3,2,0,42.9,2,2,0,1,0,0,0,0,1,3,300,600,0,7,2,2,2,0' "$case_dir/csv/exercises.csv" ||
   fail "files in the other order: $(sed -n 2p "$case_dir/csv/exercises.csv")"
+end_case
+
+# attempts_log FILE: four students in two groups on one morning, every fifth minute. Group A's two
+# builds succeed, but its students wrote four fault lines: hana's last three attempts at
+# tp2/somme.adb were refused. Group B has no fault line and fails more builds. ivo tried
+# ada/jeu.adb twice, and nobody else did.
+attempts_log() {
+  lines '513680000#2024-03-06--09:00:00#A#gil#3001# regle 2 /home/gil/tp1/carre.adb (120 bytes) 4:1' \
+    '513680120#2024-03-06--09:02:00#A#gil#3001# compile /home/gil/tp1/carre.adb (121 bytes) ecran ..   *OK*' \
+    '513680300#2024-03-06--09:05:00#B#ivo#3003# compile /home/ivo/tp1/carre.adb (98 bytes) ecran ..   *ERREUR* 1' \
+    '513680600#2024-03-06--09:10:00#A#hana#3002# compile /home/hana/tp1/carre.adb (130 bytes) ecran ..   *OK*' \
+    '513680900#2024-03-06--09:15:00#B#ivo#3003# compile /home/ivo/tp1/carre.adb (99 bytes) ecran ..   *OK*' \
+    '513681200#2024-03-06--09:20:00#A#hana#3002# regle 6 /home/hana/tp2/somme.adb (80 bytes) 12:5' \
+    '513681500#2024-03-06--09:25:00#B#jo#3004# compile /home/jo/tp1/carre.adb (101 bytes) ecran ..   *ERREUR* 1' \
+    '513681800#2024-03-06--09:30:00#A#hana#3002# regle 6 /home/hana/tp2/somme.adb (81 bytes) 12:5' \
+    '513682100#2024-03-06--09:35:00#B#jo#3004# compile /home/jo/tp1/carre.adb (102 bytes) ecran ..   *OK*' \
+    '513682400#2024-03-06--09:40:00#B#ivo#3003# compile /home/ivo/ada/jeu.adb (40 bytes) ecran ..   *ERREUR* 1' \
+    '513682700#2024-03-06--09:45:00#A#hana#3002# regle 2 /home/hana/tp2/somme.adb (82 bytes) 3:4' \
+    '513683000#2024-03-06--09:50:00#B#ivo#3003# compile /home/ivo/ada/jeu.adb (41 bytes) ecran ..   *OK*' \
+    '513683300#2024-03-06--09:55:00#B#jo#3004# compile /home/jo/tp2/somme.adb (60 bytes) ecran ..   *OK*' >"$1"
+}
+
+# The attempts of attempts_log, worked out by hand:
+#
+#   group  student  tp1/carre.adb             tp2/somme.adb             ada/jeu.adb
+#   A      gil      refused, ok
+#   A      hana     ok                        refused, refused, refused
+#   B      ivo      failed, ok                                          failed, ok
+#   B      jo       failed, ok                ok
+#
+#   by         attempts  OK  failed  refused  success over builds  success over attempts
+#   all              13   6       3        4  6 of 9                6 of 13 = 46.2 %
+#   group A           6   2       0        4  2 of 2 = 100 %        2 of 6  = 33.3 %
+#   group B           7   4       3        0  4 of 7 = 57.1 %       4 of 7  = 57.1 %
+#   tp2/somme.adb     4   1       0        3                        1 of 4  = 25.0 %
+#   tp1/carre.adb     7   4       2        1                        4 of 7  = 57.1 %
+#   ada/jeu.adb       2   1       1        0                        1 of 2  = 50.0 %, stray
+#
+# ada/jeu.adb is a single student's two tries: stray, though its share not OK (50 %) falls between
+# the two others'. tp2/somme.adb has 2 students of 4, not under 5 %: not stray. tp1/carre.adb's
+# episodes: gil 120 s, ivo 600 s, jo 600 s (median 600 s); its students reached OK at their 2nd,
+# 2nd, 1st and 2nd attempts (median 2). Now is jo's success at 09:55; hana's three refusals in a
+# row began at 09:20, 35 minutes before, and the last of them is 10 minutes old.
+begin_case 'attempts: fault lines are refused attempts in every figure, stray exercises apart, stuck students'
+attempts_log "$case_dir/usage.log"
+report --csv csv --html page.html usage.log
+expect_status 0
+capture expected about_lines usage.log 'period all, groups all, not anonymised'
+capture summary lines \
+  'Period:    2024-03-06 to 2024-03-06 (1 day with attempts, 0 attempts without a date)' \
+  'Attempts:  13: 6 OK, 3 failed, 4 refused, 0 unknown; success 46.2 % of known outcomes' \
+  'Students:  4   groups: 2   exercises: 2, and 1 stray' \
+  'Stuck: 3+ failed or refused in a row, last within 1440 min of 2024-03-06--09:55:00' \
+  'attempts minutes  login (uid), group, exercise: last, machine' \
+  '       3      35  hana (3002), A, tp2/somme.adb: regle 2' \
+  'Group      attempts      OK  failed refused unknown students  success' \
+  'B                 7       4       3       0       0        2   57.1 %' \
+  'A                 6       2       0       4       0        2   33.3 %' \
+  'Exercises, by share of attempts not OK' \
+  ' success attempts  failed refused students reached fix (median)  exercise' \
+  '  25.0 %        4       0       3        2       1            -  tp2/somme.adb' \
+  '  57.1 %        7       2       1        4       4  10 min 00 s  tp1/carre.adb' \
+  'Other: 1 stray exercise, 2 attempts, not ranked (exercises.csv)' \
+  'Rules broken: 4 refused attempts; by rule (fault lines, students): 2: 2 (2), 6: 2 (1)' \
+  'Skipped:   0 refusal, 0 orphan outcome, 0 unrecognised, 0 other program, 0 fragment;' \
+  '           0 entries left out by --since, --until or --group'
+expect_text 'summary' "$expected$summary" "$case_dir/out"
+expect_text 'standard error' '' "$case_dir/err"
+# A fault line is a refused attempt: its line, column and rule, no status.
+capture expected printf '%s\r\n' "$attempts_header" \
+  '513680000,2024-03-06T09:00:00,A,gil,3001,/home/gil/tp1,carre.adb,120,tp1/carre.adb,refused,,4,1,2,' \
+  '513680120,2024-03-06T09:02:00,A,gil,3001,/home/gil/tp1,carre.adb,121,tp1/carre.adb,ok,0,,,,' \
+  '513680300,2024-03-06T09:05:00,B,ivo,3003,/home/ivo/tp1,carre.adb,98,tp1/carre.adb,failed,1,,,,' \
+  '513680600,2024-03-06T09:10:00,A,hana,3002,/home/hana/tp1,carre.adb,130,tp1/carre.adb,ok,0,,,,' \
+  '513680900,2024-03-06T09:15:00,B,ivo,3003,/home/ivo/tp1,carre.adb,99,tp1/carre.adb,ok,0,,,,' \
+  '513681200,2024-03-06T09:20:00,A,hana,3002,/home/hana/tp2,somme.adb,80,tp2/somme.adb,refused,,12,5,6,' \
+  '513681500,2024-03-06T09:25:00,B,jo,3004,/home/jo/tp1,carre.adb,101,tp1/carre.adb,failed,1,,,,' \
+  '513681800,2024-03-06T09:30:00,A,hana,3002,/home/hana/tp2,somme.adb,81,tp2/somme.adb,refused,,12,5,6,' \
+  '513682100,2024-03-06T09:35:00,B,jo,3004,/home/jo/tp1,carre.adb,102,tp1/carre.adb,ok,0,,,,' \
+  '513682400,2024-03-06T09:40:00,B,ivo,3003,/home/ivo/ada,jeu.adb,40,ada/jeu.adb,failed,1,,,,' \
+  '513682700,2024-03-06T09:45:00,A,hana,3002,/home/hana/tp2,somme.adb,82,tp2/somme.adb,refused,,3,4,2,' \
+  '513683000,2024-03-06T09:50:00,B,ivo,3003,/home/ivo/ada,jeu.adb,41,ada/jeu.adb,ok,0,,,,' \
+  '513683300,2024-03-06T09:55:00,B,jo,3004,/home/jo/tp2,somme.adb,60,tp2/somme.adb,ok,0,,,,'
+expect_text 'attempts.csv' "$expected" "$case_dir/csv/attempts.csv"
+# The old columns count builds; the success rate is over attempts; attempts and refused at the end.
+capture expected printf '%s\r\n' 'group,builds,successes,failures,unknown,success_rate,students,attempts,refused' \
+  'B,7,4,3,0,57.1,2,7,0' 'A,2,2,0,0,33.3,2,6,4'
+expect_text 'groups.csv' "$expected" "$case_dir/csv/groups.csv"
+capture expected printf '%s\r\n' "$exercises_header" \
+  'tp2/somme.adb,1,1,0,0,25.0,2,3,0,1,0,0,0,2,0,0,,,1,4,3,1,1,0' \
+  'tp1/carre.adb,6,4,2,0,57.1,4,1,0,1,0,0,0,0,0,3,600,600,0,7,1,4,2,0' \
+  'ada/jeu.adb,2,1,1,0,50.0,1,0,0,0,0,0,0,0,0,1,600,600,0,2,0,1,2,1'
+expect_text 'exercises.csv' "$expected" "$case_dir/csv/exercises.csv"
+capture expected printf '%s\r\n' 'login,group,host,exercise,since,minutes,attempts,last' \
+  'hana,A,,tp2/somme.adb,2024-03-06--09:20:00,35,3,regle 2'
+expect_text 'stuck.csv' "$expected" "$case_dir/csv/stuck.csv"
+# The page ranks the course's two exercises and puts ada/jeu.adb under "other".
+capture expected lines '<table id="exercises"><thead><tr><th>exercise</th><th>attempts</th><th>OK</th><th>failed</th><th>refused</th><th>unknown</th><th>success</th><th>students</th><th>reached OK</th><th>attempts to first OK (median)</th><th>time to fix (median)</th></tr></thead><tbody>' \
+  '<tr><td class="text">tp2/somme.adb</td><td>4</td><td>1</td><td>0</td><td>3</td><td>0</td><td>25.0 %</td><td>2</td><td>1</td><td>1</td><td>-</td></tr>' \
+  '<tr><td class="text">tp1/carre.adb</td><td>7</td><td>4</td><td>2</td><td>1</td><td>0</td><td>57.1 %</td><td>4</td><td>4</td><td>2</td><td>10 min 00 s</td></tr>' \
+  '</tbody></table>'
+page_table exercises "$case_dir/page.html" >"$case_dir/exercises"
+expect_text 'exercises on the page' "$expected" "$case_dir/exercises"
+capture expected lines '<table id="stray"><thead><tr><th>exercise</th><th>attempts</th><th>students</th><th>OK</th><th>failed</th><th>refused</th></tr></thead><tbody>' \
+  '<tr><td class="text">other (1 exercise)</td><td>2</td><td class="text"></td><td>1</td><td>1</td><td>0</td></tr>' \
+  '<tr><td class="text">ada/jeu.adb</td><td>2</td><td>1</td><td>1</td><td>1</td><td>0</td></tr>' \
+  '</tbody></table>'
+page_table stray "$case_dir/page.html" >"$case_dir/stray"
+expect_text 'stray exercises on the page' "$expected" "$case_dir/stray"
+grep -o '<figure class="chart" id="chart-exercises">.*</svg>' "$case_dir/page.html" >"$case_dir/chart"
+grep -qF '<title>tp2/somme.adb: 75 % refused</title>' "$case_dir/chart" || fail 'no bar of tp2/somme.adb in the chart'
+! grep -q 'jeu' "$case_dir/chart" || fail "ada/jeu.adb is in the exercises' chart"
+grep -qF '<title>A: 33.3 %</title>' "$case_dir/page.html" || fail "no bar of group A's success over attempts"
 end_case
 
 begin_case 'several logs in the order named: gzip, standard input, plain'
@@ -249,9 +423,10 @@ expect_status 0
 capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1p;4,5p"'
 expect_text 'builds.csv' "$expected" "$case_dir/csv/builds.csv"
 # A refusal has no date and no group: it is not counted when either filter is given.
-capture expected lines 'Skipped:   refusal not counted with a date or group filter, 1 orphan outcome, 1 unrecognised, 0 other program, 1 fragment; 3 entries left out by --since, --until or --group'
-tail -n 1 "$case_dir/out" >"$case_dir/skipped"
-expect_text 'the skipped line' "$expected" "$case_dir/skipped"
+capture expected lines 'Skipped:   refusal not counted with a date or group filter, 1 orphan outcome, 1 unrecognised,' \
+  '           0 other program, 1 fragment; 3 entries left out by --since, --until or --group'
+tail -n 2 "$case_dir/out" >"$case_dir/skipped"
+expect_text 'the skipped lines' "$expected" "$case_dir/skipped"
 capture expected printf '%s\r\n' 'kind,count' 'refusal,not counted with a date or group filter' 'orphan outcome,1' \
   'unrecognised,1' 'other program,0' 'fragment,1' '"left out by --since, --until or --group",3'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
@@ -273,7 +448,8 @@ report --html page.html usage.log
 expect_status 0
 head -n 3 "$case_dir/out" >"$case_dir/about"
 capture expected about_lines usage.log 'period all, groups all, not anonymised'
-expect_text 'the top of the summary' "$expected"'Period:    2024-03-04 to 2024-03-05 (2 days with builds)'$'\n' "$case_dir/about"
+expect_text 'the top of the summary' \
+  "$expected"'Period:    2024-03-04 to 2024-03-05 (2 days with attempts, 1 attempt without a date)'$'\n' "$case_dir/about"
 sed -n '/^<h1>/,/^<\/dl>/p' "$case_dir/page.html" >"$case_dir/about"
 capture expected lines '<h1>Builds with orvik</h1>' '<dl class="about">' '<dt>logs read</dt><dd>usage.log</dd>' \
   '<dt>period asked</dt><dd>all</dd>' '<dt>period found</dt><dd>2024-03-04 to 2024-03-05</dd>' \
@@ -292,7 +468,7 @@ expect_status 0
 head -n 3 "$case_dir/out" >"$case_dir/about"
 capture expected lines 'Read:      usage.log, <b>.log; made 2024-03-09 17:00' \
   'Asked:     period 2024-03-05 to 2024-03-05, groups d, C, anonymised' \
-  'Period:    2024-03-05 to 2024-03-05 (1 day with builds)'
+  'Period:    2024-03-05 to 2024-03-05 (1 day with attempts, 0 attempts without a date)'
 expect_text 'the top of the summary' "$expected" "$case_dir/about"
 sed -n '/^<h1>/,/^<\/dl>/p' "$case_dir/page.html" >"$case_dir/about"
 capture expected lines '<h1>Builds with orvik</h1>' '<dl class="about">' \
@@ -332,7 +508,8 @@ expect_text 'standard error' $'orvik-report: --group E matches no group of the l
 # Group D is in the logs read, though the dates leave all its entries out.
 report --until 2024-03-04 --group d usage.log
 expect_status 0
-grep -q '^Entries:   0 ' "$case_dir/out" || fail "entries: $(grep '^Entries' "$case_dir/out")"
+grep -qx 'Attempts:  0: 0 OK, 0 failed, 0 refused, 0 unknown; success - of known outcomes' "$case_dir/out" ||
+  fail "attempts: $(grep '^Attempts' "$case_dir/out")"
 end_case
 
 begin_case '--anonymise: no login and no uid in any output'
@@ -350,7 +527,16 @@ capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,sou
   "513683000,2024-03-04T10:00:00,C,$p_bob,$u2002,td1,a.adb,90,ecran tarvo,1,"
 head -n 3 "$case_dir/csv/builds.csv" >"$case_dir/head"
 expect_text 'first rows of builds.csv' "$expected" "$case_dir/head"
-grep -qx "         2  $p_bob ($u2002), C, td1/a.adb" "$case_dir/out" || fail "the stuck student is not bob's pseudonym"
+# bob, stuck when two failures in a row are enough, by his pseudonym.
+report --anonymise --anonymise-key key --csv csv --stuck-attempts 2 usage.log
+expect_status 0
+grep -qx "       2    1716  $p_bob ($u2002), C, td1/a.adb: 1" "$case_dir/out" ||
+  fail "the stuck student is not bob's pseudonym: $(sed -n '/^Stuck: /,/^Group /p' "$case_dir/out")"
+grep -qx "$p_bob,C,,td1/a.adb,2024-03-04--10:00:00,1716,2,1"$'\r' "$case_dir/csv/stuck.csv" ||
+  fail "stuck.csv: $(cat "$case_dir/csv/stuck.csv")"
+for f in "$case_dir"/out "$case_dir"/csv/*.csv; do
+  ! grep -qw -- 'bob\|2002' "$f" || fail "bob is in $f: $(grep -w -- 'bob\|2002' "$f" | head -n 2)"
+done
 faults_logs
 report --anonymise --anonymise-key key --csv csv --html page.html usage.log central.log
 expect_status 0
@@ -383,7 +569,7 @@ for name in alice 4711 5822 6933 bob cy; do
     ! grep -qi $whole -- "$name" "$f" || fail "$name is in $f: $(grep -i $whole -- "$name" "$f" | head -n 2)"
   done
 done
-[ "$(ls "$case_dir/csv" | wc -l)" -eq 8 ] || fail "CSV files: $(ls "$case_dir/csv")"
+[ "$(ls "$case_dir/csv" | wc -l)" -eq 11 ] || fail "CSV files: $(ls "$case_dir/csv")"
 # A login in a text becomes the pseudonym of the first student seen with it, letter case ignored
 # (alice with 4711); a uid, its own.
 capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,actors,status,host' \
@@ -502,14 +688,18 @@ capture expected printf '%s\r\n' 'login,uid,attempts,first,last' \
   'ann,2001,1,2024-03-04--09:10:00,2024-03-04--09:10:00' 'ann,2002,1,2024-03-05--09:11:00,2024-03-05--09:11:00' \
   'bob,2002,1,2024-03-06--09:12:00,2024-03-06--09:12:00'
 expect_text 'identities.csv' "$expected" "$case_dir/csv/identities.csv"
-capture expected lines 'Identities: 3 login and uid pairs where a login has several uids or a uid several logins' \
-  '  attempts  first                last                  login (uid)' \
-  '         1  2024-03-04--09:10:00 2024-03-04--09:10:00  ann (2001)' \
-  '         1  2024-03-05--09:11:00 2024-03-05--09:11:00  ann (2002)' \
-  '         1  2024-03-06--09:12:00 2024-03-06--09:12:00  bob (2002)'
-sed -n '/^Identities/,/^$/p' "$case_dir/out" | sed '/^$/d' >"$case_dir/identities"
-expect_text 'identities in the summary' "$expected" "$case_dir/identities"
-grep -qF '<table id="identities">' "$case_dir/page.html" || fail 'no identities table on the page'
+# The summary says how many there are on one line; the page lists them.
+grep '^Identities' "$case_dir/out" >"$case_dir/identities"
+expect_text 'identities in the summary' \
+  $'Identities: 3 pairs where a login has several uids or a uid several logins (the page)\n' \
+  "$case_dir/identities"
+capture expected lines '<table id="identities"><thead><tr><th>login</th><th>uid</th><th>attempts</th><th>first</th><th>last</th></tr></thead><tbody>' \
+  '<tr><td class="text">ann</td><td>2001</td><td>1</td><td class="text">2024-03-04--09:10:00</td><td class="text">2024-03-04--09:10:00</td></tr>' \
+  '<tr><td class="text">ann</td><td>2002</td><td>1</td><td class="text">2024-03-05--09:11:00</td><td class="text">2024-03-05--09:11:00</td></tr>' \
+  '<tr><td class="text">bob</td><td>2002</td><td>1</td><td class="text">2024-03-06--09:12:00</td><td class="text">2024-03-06--09:12:00</td></tr>' \
+  '</tbody></table>'
+page_table identities "$case_dir/page.html" >"$case_dir/identities-page"
+expect_text 'identities on the page' "$expected" "$case_dir/identities-page"
 end_case
 
 begin_case 'hostile names: markup and formulas stay text in the page and the CSV'

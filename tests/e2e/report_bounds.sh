@@ -1,6 +1,8 @@
 # orvik-report on a million distinct groups, lab machines or students: the CSV files keep every
-# row, the page stays under 2 MB and the summary under 40 lines, each list ending "and N more"; and
-# stamps that run from 1970 to 2199 draw builds over time in a bar per year, a few hundred at most.
+# row, the page stays under 2 MB and the summary under 40 lines, each list ending "and N more";
+# stamps that run from 1970 to 2199 draw attempts over time in a bar per year, a few hundred at
+# most. Each student builds once, so the students are made stuck by a single failure in the
+# period of the log (--stuck-attempts 1, a window of 20000 minutes): a third of a million of them.
 source "$(dirname "$0")/lib.sh"
 
 : "${ORVIK_REPORT_BIN:?ORVIK_REPORT_BIN must name the orvik-report program}"
@@ -27,7 +29,9 @@ distinct_log() {
 for kind in groups hosts students; do
   begin_case "a million distinct $kind"
   distinct_log "$kind" "$case_dir/usage.log"
-  run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" --csv csv --html page.html usage.log
+  stuck_options=()
+  [ "$kind" = students ] && stuck_options=(--stuck-attempts 1 --window 20000)
+  run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" --csv csv --html page.html "${stuck_options[@]}" usage.log
   expect_status 0
   page_bytes=$(stat -c %s "$case_dir/page.html")
   summary_lines=$(wc -l <"$case_dir/out")
@@ -37,6 +41,12 @@ for kind in groups hosts students; do
   rows=$(($(wc -l <"$case_dir/csv/$kind.csv") - 1))
   [ "$rows" -eq "$k_distinct" ] || fail "$kind.csv has $rows rows"
   grep -q '^and [0-9]* more (' "$case_dir/out" || fail 'no "and N more" in the summary'
+  if [ "$kind" = students ]; then
+    stuck=$(($(wc -l <"$case_dir/csv/stuck.csv") - 1))
+    [ "$stuck" -eq $(((k_distinct + 2) / 3)) ] || fail "stuck.csv has $stuck rows"
+    grep -qx "and $((stuck - 5)) more (stuck.csv, the page)" "$case_dir/out" ||
+      fail "the stuck students' \"and N more\": $(grep '^and ' "$case_dir/out")"
+  fi
   grep -q '<p class="more">and [0-9]* more' "$case_dir/page.html" || fail 'no "and N more" on the page'
   end_case
 done
@@ -48,7 +58,7 @@ lines '1#1970-01-01--10:00:00#C#ann#1000# compile /home/ann/td1/a.adb (9 bytes) 
 run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" --html page.html usage.log
 expect_status 0
 chart=$(grep '<figure class="chart" id="chart-days">' "$case_dir/page.html")
-for text in '>Builds per year, by outcome</title>' '>year</text>' '<title>1970: 1 OK</title>' \
+for text in '>Attempts per year, by outcome</title>' '>year</text>' '<title>1970: 1 OK</title>' \
   '<title>2024: 1 failed</title>' '<title>2199: 1 OK</title>'; do
   grep -qF -- "$text" <<<"$chart" || fail "the chart over time lacks: $text"
 done

@@ -36,16 +36,20 @@ dump_dom "$page" "$case_dir/dom.html"
 [ -s "$case_dir/dom.html" ] || fail "the browser gave no DOM: $(tail -n 5 "$case_dir/browser.err")"
 dom=$(cat "$case_dir/dom.html")
 [ "$(grep -o '<svg ' <<<"$dom" | wc -l)" -eq 7 ] || fail "$(grep -o '<svg ' <<<"$dom" | wc -l) charts, expected 7"
-for text in '>Builds per day, by outcome</title>' '>Builds by hour and weekday</title>' \
-  '>Success rate per group</title>' '>Exercises by failed builds</title>' '>Course libraries named by builds</title>' \
-  '>day (local date)</text>' '>hour of the day (local time)</text>' '>weekday</text>' \
-  '<title>2024-03-04: 1 OK</title>' '<title>2024-03-05: 2 failed</title>' '<title>Mon 09: 1 builds</title>' \
-  '<title>Tue 14: 2 builds</title>' '<title>td1/a.adb: 2</title>' '<title>ecran: 3</title>' \
-  '<title>C: 50 %</title>' '<td class="text">entries</td><td>4</td>' \
+# Six attempts: ann's fault line and success, bob's and cy's failures at td1/a.adb, and dan's
+# failure and fault line, each at an exercise of his own tried once (stray). Success: 1 of 6.
+for text in '>Attempts per day, by outcome</title>' '>Attempts by hour and weekday</title>' \
+  '>Success rate per group</title>' '>Exercises by share of attempts not OK</title>' \
+  '>Course libraries named by builds</title>' '>day (local date)</text>' '>hour of the day (local time)</text>' \
+  '>weekday</text>' '<title>2024-03-04: 1 OK</title>' '<title>2024-03-04: 1 refused</title>' \
+  '<title>2024-03-05: 2 failed</title>' '<title>2024-03-05: 1 refused</title>' '<title>Mon 09: 1 attempts</title>' \
+  '<title>Tue 14: 3 attempts</title>' '<title>td1/a.adb: 50 % failed</title>' '<title>td1/a.adb: 25 % refused</title>' \
+  '<title>ecran: 3</title>' '<title>C: 33.3 %</title>' '<td class="text">attempts</td><td>6</td>' \
   '>Median time to fix per exercise</title>' '>Fault lines by rule</title>' \
   '<title>td1/a.adb: 16.7 min</title>' '>2 : variables du programme principal avant un sous-programme</text>' \
-  "<title>7 : nom de l'acteur Tarvo mal ecrit: 1</title>" '<td class="text">fault lines</td><td>2</td>' \
-  '<td class="text">success rate (of known outcomes)</td><td>25.0 %</td>' \
+  "<title>7 : nom de l'acteur Tarvo mal ecrit: 1</title>" '<td class="text">refused (a course rule)</td><td>2</td>' \
+  '<td class="text">success rate (OK of known outcomes)</td><td>16.7 %</td>' \
+  '<td class="text">exercises of the course</td><td>1</td>' '<td class="text">stray exercises</td><td>2</td>' \
   '<td class="text">orphan outcome</td><td>1</td>' 'td2/&lt;b id="injected"&gt;b.adb'; do
   grep -qF -- "$text" <<<"$dom" || fail "the DOM lacks: $text"
 done

@@ -130,7 +130,7 @@ one_log "$case_dir/log"
   >"$case_dir/out" 2>"$case_dir/err"
 status=$?
 expect_status 0
-grep -q '^Outcomes:  1 OK, 1 failed, 0 unknown' "$case_dir/out" || fail "from a pipe: $(cat "$case_dir/out" "$case_dir/err")"
+grep -q '^Attempts:  2: 1 OK, 1 failed, 0 refused, 0 unknown; ' "$case_dir/out" || fail "from a pipe: $(cat "$case_dir/out" "$case_dir/err")"
 [ "$(wc -l <"$work/csv/builds.csv")" -eq 3 ] || fail "builds.csv from a pipe: $(cat "$work/csv/builds.csv")"
 (cat "$case_dir/log" >"$work/fifo") &
 writer=$!
@@ -138,7 +138,7 @@ writer=$!
 status=$?
 wait "$writer"
 expect_status 0
-grep -q '^Outcomes:  1 OK, 1 failed, 0 unknown' "$case_dir/out" || fail "from the FIFO: $(cat "$case_dir/out" "$case_dir/err")"
+grep -q '^Attempts:  2: 1 OK, 1 failed, 0 refused, 0 unknown; ' "$case_dir/out" || fail "from the FIFO: $(cat "$case_dir/out" "$case_dir/err")"
 end_case
 
 begin_work 'modes: a replaced output keeps its own, a new one takes 0644 less the umask'

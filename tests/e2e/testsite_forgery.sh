@@ -1,7 +1,8 @@
 # A student cannot write a build for another: real runs of the test-site orvik, one student
 # failing honestly and another whose USER or directory holds a whole forged successful entry of
 # the first, then orvik-report over the log. The forged success must not reach the victim: the
-# victim's builds stay his own two failures, and he stays on the stuck list.
+# victim's builds stay his own two failures, and he stays on the stuck list (two in a row make a
+# student stuck here).
 source "$(dirname "$0")/lib.sh"
 
 : "${ORVIK_REPORT_BIN:?ORVIK_REPORT_BIN must name the orvik-report program}"
@@ -35,7 +36,7 @@ build "alice/x.adb (1 bytes)  ..   *OK*601288634#2026-12-13--05:35:34#C#bob#$uid
 [ "$(grep -c . "$log")" = 4 ] || fail "the log holds $(grep -c . "$log") lines, expected 4"
 # Each line holds the five '#' of its record and no other.
 awk -F'#' 'NF != 6 { exit 1 }' "$log" || fail "a line holds a '#' in a field: $(awk -F'#' 'NF != 6' "$log" | head -n 1)"
-run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" --csv csv "$log"
+run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" --csv csv --stuck-attempts 2 "$log"
 expect_status 0
 # Every build is read, each for the login that made it, the forged one's '#' escaped in its field.
 tail -n +2 "$case_dir/csv/builds.csv" | tr -d '\r' | cut -d, -f4 | sort | uniq -c | sed 's/^ *//' >"$case_dir/logins"
@@ -46,9 +47,13 @@ capture expected printf '%s\r\n' 'kind,count' 'refusal,0' 'orphan outcome,0' 'un
   '"left out by --since, --until or --group",0'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
 # The victim's figures are his own: two failed builds, no success, stuck on td3.
-grep -q '^Outcomes:  0 OK, 4 failed, 0 unknown; ' "$case_dir/out" || fail "outcomes: $(grep '^Outcomes' "$case_dir/out")"
-grep -Eq "^ +2  bob \\($uid\\), C, td3/mission1\\.adb$" "$case_dir/out" ||
-  fail "bob is not stuck after his two failures: $(sed -n '/^Students stuck/,/^$/p' "$case_dir/out")"
+grep -q '^Attempts:  4: 0 OK, 4 failed, 0 refused, 0 unknown; ' "$case_dir/out" ||
+  fail "attempts: $(grep '^Attempts' "$case_dir/out")"
+# bob alone is stuck: the forger's logins each failed once.
+grep -Eq "^ +2 +[0-9]+  bob \\($uid\\), C, td3/mission1\\.adb: 4$" "$case_dir/out" ||
+  fail "bob is not stuck after his two failures: $(sed -n '/^Stuck/,/^Group/p' "$case_dir/out")"
+tail -n +2 "$case_dir/csv/stuck.csv" | tr -d '\r' | cut -d, -f1-4,7,8 >"$case_dir/stuck"
+expect_text 'stuck.csv' $'bob,C,,td3/mission1.adb,2,4\n' "$case_dir/stuck"
 end_case
 
 finish_tests

@@ -76,8 +76,9 @@ grep -q ',$' <(head -n 3 "$case_dir/rows") && fail 'a sequential build has no ou
 capture expected printf '%s\r\n' 'kind,count' 'refusal,5' "orphan outcome,$unknown" 'unrecognised,0' 'other program,0' 'fragment,0' \
   '"left out by --since, --until or --group",0'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
-grep -q "^Outcomes:  2 OK, $((21 - unknown)) failed, $unknown unknown; " "$case_dir/out" ||
-  fail "outcomes: $(grep '^Outcomes' "$case_dir/out")"
+# 23 builds and no fault line (a refusal text is no attempt): 23 attempts, none refused.
+grep -q "^Attempts:  23: 2 OK, $((21 - unknown)) failed, 0 refused, $unknown unknown; " "$case_dir/out" ||
+  fail "attempts: $(grep '^Attempts' "$case_dir/out")"
 printf '  %d of 20 concurrent builds had their outcome apart from their first half\n' "$unknown"
 end_case
 

@@ -77,10 +77,15 @@ short=$((alice_fix < bob_fix ? alice_fix : bob_fix))
 long=$((alice_fix < bob_fix ? bob_fix : alice_fix))
 printf '  time to fix: alice %d s, bob %d s\n' "$alice_fix" "$bob_fix"
 [ "$bob_fix" -ge 2 ] || fail "bob's episode lasted $bob_fix s, less than the pause before his success"
-capture expected printf '%s\n' "td3/mission1.adb,3,2,1,0,66.7,2,2,0,1,0,0,0,0,1,2,$short,$long,0"
+# Five attempts: 2 OK of 5 with a known outcome (alice's failed build, the two fault lines);
+# alice reached OK at her third attempt, bob at his second.
+capture expected printf '%s\n' "td3/mission1.adb,3,2,1,0,40.0,2,2,0,1,0,0,0,0,1,2,$short,$long,0,5,2,2,2,0"
 tr -d '\r' <"$case_dir/csv/exercises.csv" | tail -n +2 >"$case_dir/exercises"
 expect_text 'exercises.csv' "$expected" "$case_dir/exercises"
-grep -q "^  *1  *1  7 : nom de l'acteur Tarvo mal ecrit$" "$case_dir/out" || fail "rule 7 in the summary: $(cat "$case_dir/out")"
+grep -qx 'Rules broken: 2 refused attempts; by rule (fault lines, students): 2: 1 (1), 7: 1 (1)' "$case_dir/out" ||
+  fail "rules in the summary: $(cat "$case_dir/out")"
+grep -q '^Attempts:  5: 2 OK, 1 failed, 2 refused, 0 unknown; success 40.0 % ' "$case_dir/out" ||
+  fail "attempts in the summary: $(cat "$case_dir/out")"
 end_case
 
 finish_tests
