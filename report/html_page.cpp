@@ -15,6 +15,7 @@ body{font-family:sans-serif;margin:1.5em auto;max-width:960px;color:#111;backgro
 h1{font-size:1.5em}h2{font-size:1.15em;margin-top:1.6em;border-bottom:1px solid #bbb}
 table{border-collapse:collapse;margin:.5em 0}th,td{border:1px solid #bbb;padding:.2em .6em;text-align:right}
 th:first-child,td:first-child{text-align:left}td.text{text-align:left;word-break:break-all}
+table#stuck td{white-space:nowrap;word-break:normal}
 figure.chart{margin:1em 0}figure.chart svg{width:100%;height:auto}
 svg text{font-size:12px;fill:#111}svg .chart-title{font-size:15px;font-weight:bold}
 svg .axis-label{font-size:13px;font-style:italic}svg .tick{font-size:11px}svg .cell{font-size:10px}

@@ -403,11 +403,14 @@ std::string last_attempt_text(const pair_stats& pair) {
 section stuck_section(const tally& t, const std::vector<stuck_student>& stuck_list) {
   char rule[256];
   std::snprintf(rule, sizeof rule,
-                "%lld or more attempts in a row failed or refused on one exercise, the last within %lld minutes of "
-                "now, the first at least %lld minutes before now",
-                t.stuck.attempts, t.stuck.window, t.stuck.after);
+                "%lld or more attempts in a row failed or refused on one exercise, the last within %lld minutes of now",
+                t.stuck.attempts, t.stuck.window);
+  char after[96] = "";
+  if (t.stuck.after > 0)
+    std::snprintf(after, sizeof after, ", the first at least %lld minutes before now", t.stuck.after);
   section s{.id = "stuck", .title = "Students stuck"};
-  s.note = std::string(rule) + " (now: " + (t.has_now ? stamp_string(t.now_stamp) : std::string("no timed attempt")) +
+  s.note = std::string(rule) + after +
+           " (now: " + (t.has_now ? stamp_string(t.now_stamp) : std::string("no timed attempt")) +
            "; unknown outcomes are skipped; stray exercises never count).";
   // On the screen, in at most 100 columns.
   const std::string now = t.has_now ? stamp_string(t.now_stamp) : std::string();
@@ -417,8 +420,9 @@ section stuck_section(const tally& t, const std::vector<stuck_student>& stuck_li
                 now.empty() ? "now" : now.c_str());
   s.screen_title = screen_title;
   if (t.stuck.after > 0) s.screen_title += ", for " + std::to_string(t.stuck.after) + "+ min";
+  // The lab machine on the page only when entries came through syslog: a plain log names none.
   s.columns = {{"login", "login"},       {"uid", ""},
-               {"group", "group"},       {"lab machine", "host"},
+               {"group", "group"},       {has_hosts(t) ? "lab machine" : "", "host"},
                {"exercise", "exercise"}, {"since", "since"},
                {"minutes", "minutes"},   {"attempts", "attempts"},
                {"last", "last"},         {"", ""}};
