@@ -13,6 +13,8 @@
 
 #include "report/anonymiser.h"
 #include "report/csv_output.h"
+#include "report/sections.h"
+#include "report/summary.h"
 #include "report/svg_chart.h"
 #include "report/tally.h"
 #include "usage_log/parse.h"
@@ -82,7 +84,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + 1;
   }
   report::finish_tally(t);
-  report::stuck_students(t, 10);
+  // Every figure of the lines read, as the summary shows them: the model must hold for any tally.
+  const std::string summary = report::render_summary(report::compute_sections(t, true));
+  if (summary.empty()) fail("no summary");
   // The first line repeated: hostile shapes are a unit repeated, and only a long line shows them.
   // Done for one input in 16 (the first among them, so that a single input run again repeats it),
   // as it costs as much as a thousand short inputs.
