@@ -24,5 +24,8 @@ extern const std::string_view syslog_socket;
 extern const std::string_view anonymise_key_path;
 // Whether a first-year build that a fault of the student's program ends logs the rule broken.
 extern const bool log_faults;
+// Whether a failed first-year build logs the compiler's first error; the compiler's standard error
+// then goes through a pipe that orvik reads and copies to its own.
+extern const bool log_compiler_errors;
 
 }  // namespace catalogue

@@ -23,9 +23,9 @@ function(orvik_check_syslog_options facility socket)
 endfunction()
 
 # orvik_site_paths(target sources_root gtkada_script log_path incident_file
-#                  log_syslog syslog_socket log_faults anonymise_key)
+#                  log_syslog syslog_socket log_faults anonymise_key log_compiler_errors)
 function(orvik_site_paths target sources_root gtkada_script log_path incident_file log_syslog syslog_socket
-         log_faults anonymise_key)
+         log_faults anonymise_key log_compiler_errors)
   orvik_escape_literal(ORVIK_LIT_SOURCES_ROOT "${sources_root}")
   orvik_escape_literal(ORVIK_LIT_GTKADA_CONFIG_SCRIPT "${gtkada_script}")
   orvik_escape_literal(ORVIK_LIT_LOG_PATH "${log_path}")
@@ -37,6 +37,11 @@ function(orvik_site_paths target sources_root gtkada_script log_path incident_fi
     set(ORVIK_LIT_LOG_FAULTS true)
   else()
     set(ORVIK_LIT_LOG_FAULTS false)
+  endif()
+  if(log_compiler_errors)
+    set(ORVIK_LIT_LOG_COMPILER_ERRORS true)
+  else()
+    set(ORVIK_LIT_LOG_COMPILER_ERRORS false)
   endif()
   set(generated "${CMAKE_BINARY_DIR}/generated/${target}.cpp")
   configure_file("${PROJECT_SOURCE_DIR}/catalogue/site_paths.cpp.in" "${generated}" @ONLY)

@@ -22,6 +22,7 @@
 #include "base/failure.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/settings.h"
+#include "driver/compiler_errors.h"
 #include "driver/incident.h"
 #include "driver/log_writer.h"
 #include "driver/process.h"
@@ -175,16 +176,27 @@ int first_year_build(const run_context& context) {
 
   // From here on, a failure of orvik's own is an incident, never a build outcome.
   int status = base::k_exit_command_not_run;
+  compiler_error_reader errors;
   try {
-    status = run_shell_command(command);
+    if (catalogue::log_compiler_errors) {
+      status = run_shell_command_watching_errors(command, [&errors](std::string_view bytes) { errors.read(bytes); });
+      errors.end();
+    } else {
+      status = run_shell_command(command);
+    }
   } catch (const std::exception& e) {
     report_incident(e.what(), "_ARGH_");
   } catch (...) {
     report_incident("unknown failure", "_ARGH_");
   }
   // The whole entry in one write once the outcome is known: the entries of builds that end at
-  // the same moment never mix, and a run killed during the compile leaves no half entry.
-  log_build_entry(context.log_write, entry_head, std::move(actors), status, log_text_limit());
+  // the same moment never mix, and a run killed during the compile leaves no half entry. The
+  // compiler's first error, when it failed, comes in the same write, so that nothing can stand
+  // between the two lines.
+  const usage_log::compiler_error first_error = errors.first();
+  const bool log_error = status != 0 && errors.count() > 0;
+  log_build_entry(context.log_write, entry_head, std::move(actors), status, log_text_limit(),
+                  log_error ? &first_error : nullptr);
   return status;
 }
 

@@ -94,14 +94,19 @@ void show_and_log(const log_writer& log_write, const usage_log::refusal kind, st
 }
 
 void log_build_entry(const log_writer& log_write, std::string_view head, analysis::name_list actors, int status,
-                     std::size_t max_text) {
+                     std::size_t max_text, const usage_log::compiler_error* error) {
   // The common case, made in the actors' own buffer: no cut, no actor to escape.
   if (max_text == std::string::npos && !base::log_field_needs_escape(actors.text(), usage_log::k_field_end)) {
-    log_write(actors.join_in_place(base::escape_log_text(head), usage_log::k_actor_separator,
-                                   usage_log::entry_tail(status) + "\n"));
+    std::string start = base::escape_log_text(head);
+    if (error != nullptr) start = usage_log::compiler_error_entry(start, *error) + '\n' + start;
+    log_write(actors.join_in_place(start, usage_log::k_actor_separator, usage_log::entry_tail(status) + "\n"));
     return;
   }
-  log_write(usage_log::build_entry(head, actors, status, max_text));
+  if (error != nullptr) {
+    log_write(usage_log::compiler_error_and_build_entry(head, *error, actors, status, max_text));
+  } else {
+    log_write(usage_log::build_entry(head, actors, status, max_text));
+  }
 }
 
 }  // namespace driver

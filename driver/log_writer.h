@@ -8,6 +8,7 @@
 #include "analysis/name_list.h"
 #include "driver/syslog_sink.h"
 #include "usage_log/format.h"
+#include "usage_log/write.h"
 
 // The sink of the usage log: the file or the syslog daemon that each line goes to in one write.
 // What a line holds is usage_log's (usage_log/write.h).
@@ -44,10 +45,11 @@ void show_and_log(const log_writer& log_write, std::string_view text);
 void show_and_log(const log_writer& log_write, usage_log::refusal kind, std::string_view detail = {});
 
 // Writes the build entry of `head` (usage_log::build_entry_head), `actors` and exit status
-// `status` to `log_write` in one call, as usage_log::build_entry makes it. When nothing is cut and
-// no actor is escaped, the line is made in the buffer of `actors`, so that the names of a huge
-// program are not held twice.
+// `status` to `log_write` in one call, as usage_log::build_entry makes it; with `error`, its
+// compiler-error line comes first in the same call, as usage_log::compiler_error_and_build_entry
+// makes the two. When nothing is cut and no actor is escaped, the text is made in the buffer of
+// `actors`, so that the names of a huge program are not held twice.
 void log_build_entry(const log_writer& log_write, std::string_view head, analysis::name_list actors, int status,
-                     std::size_t max_text = std::string::npos);
+                     std::size_t max_text = std::string::npos, const usage_log::compiler_error* error = nullptr);
 
 }  // namespace driver

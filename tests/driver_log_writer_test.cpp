@@ -73,6 +73,49 @@ TEST(BuildEntry, OneWholeLineWithTheOutcome) {
   }
 }
 
+TEST(BuildEntry, TheCompilerErrorLineFirstInTheSameWrite) {
+  const std::string head = "7#2024-03-07--09:05:00#C#alice#1000# compile /home/alice/td3/p.adb (512 bytes) ";
+  const std::string error_line = "7#2024-03-07--09:05:00#C#alice#1000# erreur /home/alice/td3/p.adb (512 bytes) ";
+  const usage_log::compiler_error error{"p.adb", "5", "29", 3, "\"Y\" is undefined"};
+  const struct {
+    std::string label;
+    std::vector<std::string> actors;
+    std::size_t max_text;
+    std::string expected;
+  } cases[] = {
+      {"the file log, made in the actors' buffer",
+       {"ecran", "image"},
+       std::string::npos,
+       error_line + "p.adb:5:29 3 \"Y\" is undefined\n" + head + "ecran, image ..   *ERREUR* 4\n"},
+      {"no actors",
+       {},
+       std::string::npos,
+       error_line + "p.adb:5:29 3 \"Y\" is undefined\n" + head + " ..   *ERREUR* 4\n"},
+      {"an actor to escape",
+       {"so\x01n"},
+       std::string::npos,
+       error_line + "p.adb:5:29 3 \"Y\" is undefined\n" + head + "so\\001n ..   *ERREUR* 4\n"},
+      {"through syslog, room enough",
+       {"ecran"},
+       usage_log::k_syslog_max_text,
+       error_line + "p.adb:5:29 3 \"Y\" is undefined\n" + head + "ecran ..   *ERREUR* 4\n"},
+      // The error line is the head, one byte shorter, and 29 bytes: exactly the limit.
+      {"through syslog, the actors cut: the error line unchanged",
+       {"ecran", "image", "son"},
+       head.size() + 28,
+       error_line + "p.adb:5:29 3 \"Y\" is undefined\n" + head + "ecran ... ..   *ERREUR* 4\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<std::string> written;
+    driver::log_build_entry([&written](std::string_view text) { written.emplace_back(text); }, head,
+                            analysis::name_list(c.actors), 4, c.max_text, &error);
+    EXPECT_EQ(written, std::vector<std::string>{c.expected});
+    EXPECT_EQ(usage_log::compiler_error_and_build_entry(head, error, analysis::name_list(c.actors), 4, c.max_text),
+              c.expected);
+  }
+}
+
 TEST(BuildEntry, TheFileLogIsNeverCut) {
   // On a site whose log is the file, however many actors a program names, all are logged.
   ASSERT_EQ(driver::log_text_limit(), std::string::npos);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,190 @@ TEST(FaultEntry, RuleSourceSizeAndPosition) {
   // Escaped as any field of the log is: a line end and '#' in a directory cannot forge a line.
   EXPECT_EQ(usage_log::log_line(usage_log::fault_entry("1#d#C#b#2#", 3, "/t\n9#d#C#x#3# regle 1", "p.adb", 4, 2, 5)),
             "1#d#C#b#2# regle 3 /t\\n9\\035d\\035C\\035x\\0353\\035 regle 1/p.adb (4 bytes) 2:5\n");
+}
+
+// A compiler-error line read back as format.h says a reader takes it, through the build entry that
+// follows it: its start must be that entry's run record, " erreur " and the entry's
+// "directory/source (size bytes) " exactly; its file runs to the first ":line:column count " after.
+struct error_line_read {
+  std::string file, line, column, count, message;
+};
+std::optional<error_line_read> read_through_entry(std::string_view error_line, std::string_view entry) {
+  std::size_t record_end = 0;
+  for (int i = 0; i < 5; ++i) {
+    record_end = entry.find('#', record_end);
+    if (record_end == std::string_view::npos) return std::nullopt;
+    ++record_end;
+  }
+  if (entry.substr(record_end, 9) != " compile ") return std::nullopt;
+  // The actors hold no " bytes) ": the last one ends the size, whatever the directory holds.
+  const std::size_t size_end = entry.rfind(" bytes) ");
+  if (size_end == std::string_view::npos || size_end < record_end) return std::nullopt;
+  const std::string start = std::string(entry.substr(0, record_end)) + " erreur " +
+                            std::string(entry.substr(record_end + 9, size_end + 8 - record_end - 9));
+  if (!error_line.starts_with(start)) return std::nullopt;
+  const std::string rest(error_line.substr(start.size()));
+  std::smatch match;
+  if (!std::regex_match(rest, match, std::regex("^(.*?):([0-9]+):([0-9]+) ([0-9]+) (.*)$"))) return std::nullopt;
+  return error_line_read{match[1], match[2], match[3], match[4], match[5]};
+}
+
+// A compiler error that owns its texts; usage_log::compiler_error only looks at them.
+struct owned_error {
+  std::string file, line, column;
+  std::uint64_t count = 0;
+  std::string message;
+  usage_log::compiler_error view() const { return {file, line, column, count, message}; }
+};
+
+// The two lines of a text made by compiler_error_and_build_entry, without their line ends.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', from)) {
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  EXPECT_EQ(from, text.size()) << "the text does not end with a line end";
+  return lines;
+}
+
+TEST(CompilerErrorEntry, TheEntrysHeadThenThePositionTheCountAndTheMessage) {
+  const std::string record = usage_log::run_record(601219962, "2026-12-12--10:31:02", "C", "alice", 1001);
+  const std::string head = usage_log::build_entry_head(record, "/home/alice/ada/td3", "mission1.adb", 412);
+  const std::string start = record + " erreur /home/alice/ada/td3/mission1.adb (412 bytes) ";
+  std::string e_acute_100;
+  for (int i = 0; i < 100; ++i) e_acute_100 += "\xc3\xa9";
+  const struct {
+    std::string label;
+    owned_error error;
+    std::string expected;
+  } cases[] = {
+      {"the first error of the main unit",
+       {"mission1.adb", "5", "29", 3, "\"Y\" is undefined"},
+       start + "mission1.adb:5:29 3 \"Y\" is undefined"},
+      {"another unit of the program, a padded column",
+       {"outils.ads", "12", "04", 1, "missing \";\""},
+       start + "outils.ads:12:04 1 missing \";\""},
+      {"an empty message", {"p.adb", "1", "1", 2, ""}, start + "p.adb:1:1 2 "},
+      {"control bytes and '#' escaped in the file and the message",
+       {"a#\tb.adb", "1", "1", 1, "x\n#y\x7f"},
+       start + "a\\035\\tb.adb:1:1 1 x\\n\\035y\\127"},
+      {"a message of 200 bytes whole",
+       {"p.adb", "1", "1", 1, std::string(200, 'm')},
+       start + "p.adb:1:1 1 " + std::string(200, 'm')},
+      {"201 bytes: cut after 200",
+       {"p.adb", "1", "1", 1, std::string(201, 'm')},
+       start + "p.adb:1:1 1 " + std::string(200, 'm') + " ..."},
+      {"an accented letter across byte 200 is left out whole",
+       {"p.adb", "1", "1", 1, std::string(199, 'm') + "\xc3\xa9"},
+       start + "p.adb:1:1 1 " + std::string(199, 'm') + " ..."},
+      {"accented letters only",
+       {"p.adb", "1", "1", 1, e_acute_100 + "\xc3\xa9"},
+       start + "p.adb:1:1 1 " + e_acute_100 + " ..."},
+      {"200 bytes as the log spells them: an escape counts its four",
+       {"p.adb", "1", "1", 1, std::string(197, 'm') + "#"},
+       start + "p.adb:1:1 1 " + std::string(197, 'm') + " ..."},
+      {"an escape is never split",
+       {"p.adb", "1", "1", 1, std::string(198, 'm') + "\n\n"},
+       start + "p.adb:1:1 1 " + std::string(198, 'm') + "\\n ..."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string line = usage_log::compiler_error_entry(head, c.error.view());
+    EXPECT_EQ(line, c.expected);
+    // Whatever the compiler printed, the line's only '#' are the five of its run record.
+    EXPECT_EQ(hashes(line), 5u);
+  }
+}
+
+TEST(CompilerErrorEntry, WrittenBeforeItsBuildEntryInOneText) {
+  const std::string record = usage_log::run_record(601219962, "2026-12-12--10:31:02", "C", "al#ice", 1001);
+  const struct {
+    std::string label, directory, source;
+    long long size;
+    std::vector<std::string> actors;
+  } cases[] = {
+      {"plain", "/home/alice/ada/td3", "mission1.adb", 412, {"ecran", "tarvo"}},
+      {"no actors, size unknown", "/h", "p.adb", -1, {}},
+      {"control bytes, '#' and blanks in the directory", "/h/t\td 3#x (9 bytes) ", "p.adb", 7, {"ecran"}},
+  };
+  const usage_log::compiler_error error{"mission1.adb", "5", "29", 3, "\"Y\" is undefined"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string head = usage_log::build_entry_head(record, c.directory, c.source, c.size);
+    const std::string text = usage_log::compiler_error_and_build_entry(head, error, c.actors, 4);
+    const std::string entry = usage_log::build_entry(head, c.actors, 4);
+    EXPECT_EQ(text, usage_log::compiler_error_entry(head, error) + "\n" + entry);
+    const std::vector<std::string> lines = lines_of(text);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::optional<error_line_read> read = read_through_entry(lines[0], lines[1]);
+    ASSERT_TRUE(read.has_value()) << text;
+    EXPECT_EQ(read->file + ":" + read->line + ":" + read->column + " " + read->count + " " + read->message,
+              "mission1.adb:5:29 3 \"Y\" is undefined");
+  }
+}
+
+TEST(SyslogCut, CompilerErrorLineAndItsEntryKeepTheSameHead) {
+  const std::string deep = "/home/ali/2026-semestre1/projets/td3/sub";
+  std::string deep_hashes;
+  for (int i = 0; i < 40; ++i) deep_hashes += "/" + std::string(255, '#');
+  const std::vector<std::string> two = {"ecran", "image"};
+  const owned_error short_error{"p.adb", "5", "29", 3, "\"Y\" is undefined"};
+  const owned_error long_file{std::string(5000, 'f') + ".adb", "5", "29", 3, "\"Y\" is undefined"};
+  const owned_error hash_file{std::string(5000, '#'), "1234567890", "1234567890", 18446744073709551615u,
+                              std::string(4000, '#')};
+  const struct {
+    std::string label, login, directory;
+    std::vector<std::string> actors;
+    owned_error error;
+    std::size_t limit;
+    // What must be found in each line.
+    std::string in_error, in_entry;
+  } cases[] = {
+      {"room enough: nothing cut", "alice", deep, two, short_error, 300, deep + "/p.adb (9 bytes) p.adb:5:29 3 ",
+       deep + "/p.adb (9 bytes) ecran, image ..   *ERREUR* 4"},
+      {"a long file is cut first, the entry left whole", "alice", deep, two, long_file, 300, "/p.adb (9 bytes) fff",
+       deep + "/p.adb (9 bytes) ecran, image ..   *ERREUR* 4"},
+      {"the entry's own cut: the error line keeps its head", "alice", deep, two, short_error, 115,
+       "/home/ali/ ... /td3/sub/p.adb (9 bytes) p.adb:5:29 3 ", "/home/ali/ ... /td3/sub/p.adb (9 bytes)  ... .."},
+      // The entry alone (121 bytes) fits whole; the error line (130) does not, even with its file
+      // cut to nothing: both lose the directory's middle, and then the file fits again.
+      {"the error line needs more: the head both share is cut further",
+       "alice",
+       deep,
+       {"son"},
+       short_error,
+       125,
+       "/home/ali/ ... /td3/sub/p.adb (9 bytes) p.adb:5:29 3 ",
+       "/home/ali/ ... /td3/sub/p.adb (9 bytes)  ... .."},
+      {"everything long", std::string(100000, '#'), deep_hashes, std::vector<std::string>(100000, "ecran"), hash_file,
+       usage_log::k_syslog_max_text, " ...:1234567890:1234567890 18446744073709551615 \\035\\035", "  *ERREUR* 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string head = usage_log::build_entry_head(
+        usage_log::run_record(7, "2024-03-07--09:05:00", "C", c.login, 1000), c.directory, "p.adb", 9);
+    const std::string text = usage_log::compiler_error_and_build_entry(head, c.error.view(), c.actors, 4, c.limit);
+    const std::vector<std::string> lines = lines_of(text);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_LE(lines[0].size(), c.limit);
+    EXPECT_LE(lines[1].size(), c.limit);
+    EXPECT_NE(lines[0].find(c.in_error), std::string::npos) << lines[0].substr(0, 300);
+    EXPECT_NE(lines[1].find(c.in_entry), std::string::npos) << lines[1].substr(0, 300);
+    EXPECT_TRUE(lines[1].ends_with("  *ERREUR* 4"));
+    EXPECT_EQ(hashes(lines[0]), 5u);
+    EXPECT_EQ(hashes(lines[1]), 5u);
+    // A reader pairs the two lines: the error line begins as its entry does.
+    const std::optional<error_line_read> read = read_through_entry(lines[0], lines[1]);
+    ASSERT_TRUE(read.has_value()) << lines[0].substr(0, 200) << "\n" << lines[1].substr(0, 200);
+    EXPECT_EQ(read->line, c.error.line);
+    EXPECT_EQ(read->count, std::to_string(c.error.count));
+    // The entry is the one build_entry makes alone, unless the error line needed its head cut more.
+    if (c.label.find("further") == std::string::npos && c.label != "everything long") {
+      EXPECT_EQ(lines[1] + "\n", usage_log::build_entry(head, c.actors, 4, c.limit));
+    }
+  }
 }
 
 TEST(SyslogBuildEntry, ActorsCutAfterAWholeName) {

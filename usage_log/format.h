@@ -33,7 +33,8 @@
 //   " " message
 //   record, directory, source and size: exactly those of the build entry that follows
 //   file, line, column: as the compiler printed them; count: the error lines of the compile, decimal
-//   message: the text after "error: ", cut after 200 bytes of whole UTF-8 characters, then " ..."
+//   message: the text after "error: " (after "column: " in the older form without the word), as
+//   escaped, cut after 200 bytes of whole UTF-8 characters and escapes, then " ..."
 // It is read through its build entry, which must follow it (in a syslog host's file, the next
 // entry of the same host): its start is that entry's record, " erreur " and "directory/source
 // (size bytes) " exactly; the file runs to the first ":line:column count " after that.
@@ -51,6 +52,10 @@
 //   3. the login, then the source (or the name a refusal text quotes), each to its start,
 //      followed by " ...";
 //   4. the directory, to its start, followed by " ...".
+// A compiler-error line is cut with the build entry it precedes: the entry as above, then the error
+// line's file, to its start, followed by " ..."; when the error line still does not fit, the head
+// both share is cut by steps 2 to 4 until both fit (the entry then keeps no actor), so that the two
+// lines keep the same login, directory and source.
 // A cut never splits an escape sequence or a UTF-8 sequence.
 //
 // Reading a line (parse.h), so that nothing a field holds can start another entry or change the

@@ -64,6 +64,67 @@ std::string fault_entry(std::string_view record, int rule, std::string_view dire
   return fit_pieces(pieces, max_text);
 }
 
+namespace {
+
+// What follows a compiler-error line's file: ":<line>:<column> <count> <message>", each field
+// escaped, the message cut after k_compiler_message_bytes as the log spells it, so that a cut
+// never splits an escape.
+std::string compiler_error_rest(const compiler_error& error) {
+  std::string rest(1, ':');
+  rest += escape_field(error.line);
+  rest += ':';
+  rest += escape_field(error.column);
+  rest += ' ';
+  rest += std::to_string(error.count);
+  rest += ' ';
+  const std::string message = escape_field(error.message);
+  if (message.size() <= k_compiler_message_bytes) {
+    rest += message;
+  } else {
+    rest += whole_start(message, k_compiler_message_bytes);
+    rest += k_more;
+  }
+  return rest;
+}
+
+// How much shorter a compiler-error line's word is than a build entry's.
+constexpr std::size_t k_word_saving = k_build_word.size() - k_compiler_error_word.size();
+static_assert(k_build_word.size() >= k_compiler_error_word.size());
+
+}  // namespace
+
+std::string compiler_error_entry(std::string_view head, const compiler_error& error, const std::size_t max_text) {
+  // No field holds a '#': the first "# compile " ends the head's run record.
+  std::string line;
+  const std::size_t anchor = head.find(k_build_anchor);
+  if (anchor == std::string_view::npos) {
+    line = head;
+  } else {
+    line = head.substr(0, anchor + 1);
+    line += k_compiler_error_word;
+    line += head.substr(anchor + k_build_anchor.size());
+  }
+  const std::string rest = compiler_error_rest(error);
+  const std::string file = escape_field(error.file);
+  const std::size_t used = line.size() + rest.size();
+  if (max_text == std::string::npos || used + file.size() <= max_text) {
+    line += file;
+  } else {
+    const std::size_t room = max_text > used + k_more.size() ? max_text - used - k_more.size() : 0;
+    line += whole_start(file, room);
+    line += k_more;
+  }
+  line += rest;
+  return line;
+}
+
+std::size_t compiler_error_head_room(const compiler_error& error, const std::size_t max_text) {
+  if (max_text == std::string::npos) return std::string::npos;
+  // The head loses a byte to the word; the file cut to nothing leaves " ...".
+  const std::size_t others = k_more.size() + compiler_error_rest(error).size();
+  return max_text + k_word_saving > others ? max_text + k_word_saving - others : 0;
+}
+
 std::string refusal_text(const refusal kind, std::string_view detail) {
   std::string text(k_refusals[static_cast<std::size_t>(kind)]);
   text += detail;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,6 +38,26 @@ std::string fault_entry(std::string_view record, int rule, std::string_view dire
                         long long source_size, std::int64_t line, std::int64_t column,
                         std::size_t max_text = std::string::npos);
 
+// What a compiler-error line tells: the compiler's first error, its position as the compiler
+// printed it, and how many error lines the compile printed.
+struct compiler_error {
+  std::string_view file, line, column;
+  std::uint64_t count = 0;
+  std::string_view message;
+};
+
+// A compiler-error line without its line end: `head` (a build entry's head, as build_entry_head
+// makes it, cut or not) with " erreur " for " compile ", then "<file>:<line>:<column> <count>
+// <message>", each field escaped, the message cut after k_compiler_message_bytes as the log spells
+// it. When the line would be longer than `max_text`, its file is cut to its start, followed by
+// " ...", as far as needed; the head is never cut here.
+std::string compiler_error_entry(std::string_view head, const compiler_error& error,
+                                 std::size_t max_text = std::string::npos);
+
+// The longest head with which the compiler-error line of `error` fits in `max_text`, its file cut
+// to nothing.
+std::size_t compiler_error_head_room(const compiler_error& error, std::size_t max_text);
+
 // The text of refusal `kind` with its `detail` as the student sees it: the refusal's text, the
 // detail, and for a source name the end of its sentence.
 std::string refusal_text(refusal kind, std::string_view detail = {});
@@ -63,6 +84,15 @@ template <typename Names>
 std::string build_entry(std::string_view head, const Names& names, int status,
                         std::size_t max_text = std::string::npos);
 
+// The compiler-error line of `error` and the build entry of `head`, `names` and `status` that
+// follows it, as two log lines in one text. Each is cut to `max_text` as format.h says: the build
+// entry as build_entry cuts it, then the error line's file; when the error line still does not
+// fit, the head both share is cut further and the entry keeps no actor. Both lines thus keep the
+// same login, directory and source, which is how a reader pairs them.
+template <typename Names>
+std::string compiler_error_and_build_entry(std::string_view head, const compiler_error& error, const Names& names,
+                                           int status, std::size_t max_text = std::string::npos);
+
 }  // namespace usage_log
 
 namespace usage_log {
@@ -86,11 +116,24 @@ void for_each_logged_name(const Names& names, Take take) {
   }
 }
 
+// cut_build_entry, which also sets `kept_head` to the size of the head the entry begins with,
+// whole or cut.
+template <typename Names>
+std::string cut_build_entry(std::string_view head, const Names& names, std::string_view tail, std::size_t max_text,
+                            std::size_t& kept_head);
+
 }  // namespace detail
 
 template <typename Names>
 std::string cut_build_entry(std::string_view head, const Names& names, std::string_view tail,
                             const std::size_t max_text) {
+  std::size_t kept_head = 0;
+  return detail::cut_build_entry(head, names, tail, max_text, kept_head);
+}
+
+template <typename Names>
+std::string detail::cut_build_entry(std::string_view head, const Names& names, std::string_view tail,
+                                    const std::size_t max_text, std::size_t& kept_head) {
   // The names are walked only as far as the limit: a huge list that does not fit costs its
   // first few names, and a list that fits is measured before it is copied once.
   std::size_t length = head.size() + tail.size();
@@ -127,9 +170,14 @@ std::string cut_build_entry(std::string_view head, const Names& names, std::stri
       });
     } else {
       entry = fit_pieces(head_pieces(head), max_text > tail.size() + more ? max_text - tail.size() - more : 0);
+      kept_head = entry.size();
+      if (more != 0) entry += k_more;
+      entry += tail;
+      return entry;
     }
     if (more != 0) entry += k_more;
   }
+  kept_head = head.size();
   entry += tail;
   return entry;
 }
@@ -140,6 +188,34 @@ std::string build_entry(std::string_view head, const Names& names, const int sta
   std::string line = cut_build_entry(base::escape_log_text(head), names, entry_tail(status), max_text);
   line += '\n';
   return line;
+}
+
+template <typename Names>
+std::string compiler_error_and_build_entry(std::string_view head, const compiler_error& error, const Names& names,
+                                           const int status, const std::size_t max_text) {
+  const std::string logged_head = base::escape_log_text(head);
+  const std::string tail = entry_tail(status);
+  std::size_t kept_head = 0;
+  std::string entry = detail::cut_build_entry(logged_head, names, tail, max_text, kept_head);
+  std::string text;
+  const std::size_t room = compiler_error_head_room(error, max_text);
+  if (kept_head <= room) {
+    text = compiler_error_entry(std::string_view(entry).substr(0, kept_head), error, max_text);
+  } else {
+    // Even the error line's file cut to nothing leaves it too long: both lines get the head cut
+    // to fit both, and the entry, cut in its head, keeps no actor, as any entry whose head is cut.
+    const std::size_t more = names.begin() == names.end() ? 0 : k_more.size();
+    const std::size_t entry_room = max_text > tail.size() + more ? max_text - tail.size() - more : 0;
+    const std::string head_cut = fit_pieces(head_pieces(logged_head), std::min(room, entry_room));
+    text = compiler_error_entry(head_cut, error, max_text);
+    entry = head_cut;
+    if (more != 0) entry += k_more;
+    entry += tail;
+  }
+  text += '\n';
+  text += entry;
+  text += '\n';
+  return text;
 }
 
 }  // namespace usage_log

@@ -1,7 +1,8 @@
 # A lab machine's orvik whose usage log goes to facility local3 of its syslog daemon, with real
 # rsyslog daemons: a lab one on the test site's socket forwarding over RELP to a central one that
 # writes a file. 200 builds at once arrive as 200 whole entries with their own outcomes; refusal
-# texts and fault lines arrive as records; nothing is lost while the central host is down; a stalled daemon or a
+# texts, fault lines and compiler-error lines (each directly before its entry) arrive as records;
+# nothing is lost while the central host is down; a stalled daemon or a
 # missing socket costs a build no more than its record, which becomes an incident, and the build
 # ends with its compiler's status. The log file is never opened. orvik-report reads the central
 # files, in rsyslog's traditional and high-precision formats, back into the builds that were made,
@@ -286,6 +287,59 @@ printf '  a login of %d bytes in a directory of %d: one record of %d bytes of te
   "$(head -n 1 "$case_dir/arrived" | wc -c)"
 report_central report
 expect_one_build report 3
+end_case
+
+begin_case 'compiler-error lines arrive as records, each directly before its build entry, cut alike'
+rm -rf "$log" "$incident"
+mark_central
+mkdir "$case_dir/bin"
+cat >"$case_dir/bin/gnatmake" <<'STUB'
+#!/bin/sh
+printf '%s:3:4: error: une faute\n%s:3:4: error: suite\n' "$STUB_FILE" "$STUB_FILE" >&2
+exit 4
+STUB
+chmod +x "$case_dir/bin/gnatmake"
+printf 'with Ecran;\nprocedure P is\nbegin\n   null;\nend P;\n' >"$case_dir/p.adb"
+run_orvik "$case_dir" PATH="$case_dir/bin:$e2e_path" ORVIK_SOURCE=p.adb STUB_FILE=p.adb -- "$orvik"
+expect_status 4
+# The same with a login and a directory too long for one record, and a long file name: the entry
+# is cut in its login and directory, and the error line keeps the very same head.
+deep=$case_dir
+for i in $(seq 1 15); do deep=$deep/$(printf "semaine$i%0200d" 0); done
+deep=$deep/td3/sub
+mkdir -p "$deep"
+cp "$case_dir/p.adb" "$deep/p.adb"
+long_file=$(printf 'f%.0s' $(seq 1 3000)).adb
+run_orvik "$deep" PATH="$case_dir/bin:$e2e_path" USER="$(printf 'eve#%.0s' $(seq 1 3000))" ORVIK_SOURCE=p.adb \
+  STUB_FILE="$long_file" -- "$orvik"
+expect_status 4
+wait_for_new 4 || fail "only $(($(wc -l <"$central_file") - mark)) of 4 records arrived"
+sleep 0.5
+arrived_since | sed -E "s/^$stamp//" >"$case_dir/arrived" || fail 'a line at the central host lacks the lab prefix'
+size=$(stat -c %s "$case_dir/p.adb")
+head -n 2 "$case_dir/arrived" >"$case_dir/first"
+expect_text 'the first build at the central host' "$(lines \
+  "Zinconnus#student#$(id -u)# erreur $(cd "$case_dir" && pwd -P)/p.adb ($size bytes) p.adb:3:4 2 une faute" \
+  "Zinconnus#student#$(id -u)# compile $(cd "$case_dir" && pwd -P)/p.adb ($size bytes) ecran ..   *ERREUR* 4")"$'\n' \
+  "$case_dir/first"
+tail -n +3 "$case_dir/arrived" >"$case_dir/cut"
+[ "$(grep -c . "$case_dir/cut")" = 2 ] || fail "$(grep -c . "$case_dir/cut") records of the long build arrived, expected 2"
+error_line=$(sed -n 1p "$case_dir/cut")
+entry=$(sed -n 2p "$case_dir/cut")
+[[ $error_line == *" erreur "* && $entry == *" compile "* ]] || fail 'the long build'"'"'s records are not an error line then its entry'
+# The same record, login, directory, source and size in both, up to " bytes) ".
+[ "${error_line%% bytes) *}" = "$(printf '%s' "${entry%% bytes) *}" | sed 's/# compile /# erreur /')" ] ||
+  fail "the two records of the long build do not share their head: [${error_line:0:120}...] [${entry:0:120}...]"
+[[ $error_line == *"/ ... /td3/sub/p.adb ($size bytes) "*":3:4 2 une faute" ]] ||
+  fail "the long build's error line: [${error_line:0:100}...${error_line: -100}]"
+[[ $entry == *" ..   *ERREUR* 4" ]] || fail "the long build's entry: [...${entry: -100}]"
+for record in "$error_line" "$entry"; do
+  [ "${#record}" -le 7960 ] || fail "a record of ${#record} bytes of text arrived"
+done
+printf '  a cut build: an error line of %d bytes and an entry of %d bytes of text arrived, in that order\n' \
+  "${#error_line}" "${#entry}"
+[ ! -e "$log" ] || fail 'the log file was opened'
+[ ! -e "$incident" ] || fail "an incident was filed: $(head -n 3 "$incident")"
 end_case
 
 begin_case 'the central host down for a few seconds: the entries wait at the lab, none is lost'

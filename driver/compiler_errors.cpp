@@ -1,0 +1,89 @@
+#include "driver/compiler_errors.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/ascii.h"
+
+namespace driver {
+namespace {
+
+constexpr std::string_view k_error_word = "error: ";
+
+// What the older form's message begins with when the line is no error.
+constexpr std::string_view k_not_errors[] = {"warning:", "info:", "low warning:", "style:", "(style)"};
+
+// The length of the run of 1 to k_position_digits digits at `at`, else 0.
+std::size_t digits_at(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  while (end < text.size() && base::is_digit(text[end])) ++end;
+  const std::size_t length = end - at;
+  return length <= k_position_digits ? length : 0;
+}
+
+}  // namespace
+
+bool read_error_line(std::string_view text, error_line& out) {
+  // The position is the first ":LINE:COLUMN: " after a file name of at least one byte: a message
+  // may quote other positions ("declared at q.ads:3:4"), and a file name holding such a run would
+  // be no file a student makes.
+  for (std::size_t colon = text.find(':', 1); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
+    const std::size_t line = colon + 1;
+    const std::size_t line_size = digits_at(text, line);
+    if (line_size == 0 || line + line_size >= text.size() || text[line + line_size] != ':') continue;
+    const std::size_t column = line + line_size + 1;
+    const std::size_t column_size = digits_at(text, column);
+    if (column_size == 0 || text.substr(column + column_size, 2) != ": ") continue;
+    std::string_view message = text.substr(column + column_size + 2);
+    if (message.starts_with(k_error_word)) {
+      message.remove_prefix(k_error_word.size());
+    } else if (std::any_of(std::begin(k_not_errors), std::end(k_not_errors),
+                           [&](std::string_view word) { return message.starts_with(word); })) {
+      return false;
+    }
+    out = {text.substr(0, colon), text.substr(line, line_size), text.substr(column, column_size), message};
+    return true;
+  }
+  return false;
+}
+
+void compiler_error_reader::read(std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const void* found = std::memchr(bytes.data(), '\n', bytes.size());
+    const std::size_t end =
+        found == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
+    // Only the start of a line is kept; the rest of a long one is passed over.
+    const std::size_t kept = std::min(end, line_.size() - line_size_);
+    std::memcpy(line_.data() + line_size_, bytes.data(), kept);
+    line_size_ += kept;
+    if (found == nullptr) return;
+    end_line();
+    bytes.remove_prefix(end + 1);
+  }
+}
+
+void compiler_error_reader::end() noexcept {
+  // Bytes after the last line end are a line too; a line is never empty once a byte came.
+  if (line_size_ > 0) end_line();
+}
+
+void compiler_error_reader::end_line() noexcept {
+  error_line error;
+  if (read_error_line(std::string_view(line_.data(), line_size_), error)) {
+    if (count_ == 0) {
+      std::memcpy(first_.data(), line_.data(), line_size_);
+      first_size_ = line_size_;
+    }
+    ++count_;
+  }
+  line_size_ = 0;
+}
+
+usage_log::compiler_error compiler_error_reader::first() const {
+  // The kept line is read again: it is the one that was read as the first error.
+  error_line error;
+  if (count_ == 0 || !read_error_line(std::string_view(first_.data(), first_size_), error)) return {};
+  return {.file = error.file, .line = error.line, .column = error.column, .count = count_, .message = error.message};
+}
+
+}  // namespace driver
