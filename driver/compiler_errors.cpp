@@ -47,43 +47,48 @@ bool read_error_line(std::string_view text, error_line& out) {
   return false;
 }
 
-void compiler_error_reader::read(std::string_view bytes) noexcept {
+namespace {
+
+void end_line(compiler_error_reader& reader) noexcept {
+  error_line error;
+  if (read_error_line(std::string_view(reader.line.data(), reader.line_size), error)) {
+    if (reader.count == 0) {
+      std::memcpy(reader.first.data(), reader.line.data(), reader.line_size);
+      reader.first_size = reader.line_size;
+    }
+    ++reader.count;
+  }
+  reader.line_size = 0;
+}
+
+}  // namespace
+
+void read_errors(compiler_error_reader& reader, std::string_view bytes) noexcept {
   while (!bytes.empty()) {
     const void* found = std::memchr(bytes.data(), '\n', bytes.size());
     const std::size_t end =
         found == nullptr ? bytes.size() : static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
     // Only the start of a line is kept; the rest of a long one is passed over.
-    const std::size_t kept = std::min(end, line_.size() - line_size_);
-    std::memcpy(line_.data() + line_size_, bytes.data(), kept);
-    line_size_ += kept;
+    const std::size_t kept = std::min(end, reader.line.size() - reader.line_size);
+    std::memcpy(reader.line.data() + reader.line_size, bytes.data(), kept);
+    reader.line_size += kept;
     if (found == nullptr) return;
-    end_line();
+    end_line(reader);
     bytes.remove_prefix(end + 1);
   }
 }
 
-void compiler_error_reader::end() noexcept {
+void end_errors(compiler_error_reader& reader) noexcept {
   // Bytes after the last line end are a line too; a line is never empty once a byte came.
-  if (line_size_ > 0) end_line();
+  if (reader.line_size > 0) end_line(reader);
 }
 
-void compiler_error_reader::end_line() noexcept {
-  error_line error;
-  if (read_error_line(std::string_view(line_.data(), line_size_), error)) {
-    if (count_ == 0) {
-      std::memcpy(first_.data(), line_.data(), line_size_);
-      first_size_ = line_size_;
-    }
-    ++count_;
-  }
-  line_size_ = 0;
-}
-
-usage_log::compiler_error compiler_error_reader::first() const {
+usage_log::compiler_error first_error(const compiler_error_reader& reader) {
   // The kept line is read again: it is the one that was read as the first error.
   error_line error;
-  if (count_ == 0 || !read_error_line(std::string_view(first_.data(), first_size_), error)) return {};
-  return {.file = error.file, .line = error.line, .column = error.column, .count = count_, .message = error.message};
+  if (reader.count == 0 || !read_error_line(std::string_view(reader.first.data(), reader.first_size), error)) return {};
+  return {
+      .file = error.file, .line = error.line, .column = error.column, .count = reader.count, .message = error.message};
 }
 
 }  // namespace driver

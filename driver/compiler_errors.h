@@ -27,29 +27,24 @@ struct error_line {
 };
 bool read_error_line(std::string_view text, error_line& out);
 
-// The reader allocates nothing: it runs in the middle of the copy, between a read and the next,
-// where a failure would leave the compiler unwaited for.
-class compiler_error_reader {
- public:
-  // Reads the next bytes of the compiler's standard error.
-  void read(std::string_view bytes) noexcept;
-  // The output has ended: a last line without its line end is read as a line.
-  void end() noexcept;
-
-  // How many error lines were read (GNAT spreads one error over several).
-  std::uint64_t count() const { return count_; }
-  // The first error line, with `count()`, as the usage log takes it, viewing the reader's own
-  // copy of the line; empty fields while count() is 0.
-  usage_log::compiler_error first() const;
-
- private:
-  void end_line() noexcept;
-
-  std::array<char, k_error_line_bytes> line_{};
-  std::size_t line_size_ = 0;
-  std::uint64_t count_ = 0;
-  std::array<char, k_error_line_bytes> first_{};
-  std::size_t first_size_ = 0;
+// What the reader keeps between reads. It allocates nothing: it runs in the middle of the copy,
+// between a read and the next, where a failure would leave the compiler unwaited for.
+struct compiler_error_reader {
+  std::array<char, k_error_line_bytes> line{};  // the start of the line being read
+  std::size_t line_size = 0;
+  std::uint64_t count = 0;                       // error lines read (GNAT spreads one error over several)
+  std::array<char, k_error_line_bytes> first{};  // the first error line's start
+  std::size_t first_size = 0;
 };
+
+// Reads the next bytes of the compiler's standard error.
+void read_errors(compiler_error_reader& reader, std::string_view bytes) noexcept;
+
+// The output has ended: a last line without its line end is read as a line.
+void end_errors(compiler_error_reader& reader) noexcept;
+
+// The first error line, with the count, as the usage log takes it, viewing the reader's own copy of
+// the line; empty fields while the count is 0.
+usage_log::compiler_error first_error(const compiler_error_reader& reader);
 
 }  // namespace driver

@@ -179,8 +179,9 @@ int first_year_build(const run_context& context) {
   compiler_error_reader errors;
   try {
     if (catalogue::log_compiler_errors) {
-      status = run_shell_command_watching_errors(command, [&errors](std::string_view bytes) { errors.read(bytes); });
-      errors.end();
+      status =
+          run_shell_command_watching_errors(command, [&errors](std::string_view bytes) { read_errors(errors, bytes); });
+      end_errors(errors);
     } else {
       status = run_shell_command(command);
     }
@@ -193,10 +194,10 @@ int first_year_build(const run_context& context) {
   // the same moment never mix, and a run killed during the compile leaves no half entry. The
   // compiler's first error, when it failed, comes in the same write, so that nothing can stand
   // between the two lines.
-  const usage_log::compiler_error first_error = errors.first();
-  const bool log_error = status != 0 && errors.count() > 0;
+  const usage_log::compiler_error error_logged = first_error(errors);
+  const bool log_error = status != 0 && errors.count > 0;
   log_build_entry(context.log_write, entry_head, std::move(actors), status, log_text_limit(),
-                  log_error ? &first_error : nullptr);
+                  log_error ? &error_logged : nullptr);
   return status;
 }
 

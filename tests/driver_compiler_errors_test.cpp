@@ -59,8 +59,8 @@ TEST(ReadErrorLine, GnatsFormsAndWhatIsNoError) {
 
 // "count file:line:column message" of what the reader kept.
 std::string kept(const compiler_error_reader& reader) {
-  const usage_log::compiler_error error = reader.first();
-  return std::to_string(reader.count()) + " " + std::string(error.file) + ":" + std::string(error.line) + ":" +
+  const usage_log::compiler_error error = driver::first_error(reader);
+  return std::to_string(reader.count) + " " + std::string(error.file) + ":" + std::string(error.line) + ":" +
          std::string(error.column) + " " + std::string(error.message);
 }
 
@@ -77,8 +77,8 @@ TEST(CompilerErrorReader, CountsTheErrorLinesAndKeepsTheFirstHoweverTheBytesCome
     SCOPED_TRACE(chunk);
     compiler_error_reader reader;
     for (std::size_t at = 0; at < k_gnat_output.size(); at += chunk)
-      reader.read(std::string_view(k_gnat_output).substr(at, chunk));
-    reader.end();
+      driver::read_errors(reader, std::string_view(k_gnat_output).substr(at, chunk));
+    driver::end_errors(reader);
     EXPECT_EQ(kept(reader), "3 q.adb:4:09 \"Y\" is undefined");
   }
 }
@@ -105,8 +105,8 @@ TEST(CompilerErrorReader, LinesOfEveryShape) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     compiler_error_reader reader;
-    reader.read(c.output);
-    reader.end();
+    driver::read_errors(reader, c.output);
+    driver::end_errors(reader);
     EXPECT_EQ(kept(reader), c.expected);
   }
 }
@@ -116,8 +116,9 @@ TEST(CompilerErrorReader, TenThousandErrorLinesCountedTheFirstKept) {
   std::string output;
   for (int i = 1; i <= 10000; ++i) output += "p.adb:" + std::to_string(i) + ":1: error: e" + std::to_string(i) + "\n";
   // In pieces that split lines anywhere, as a pipe may hand them over.
-  for (std::size_t at = 0; at < output.size(); at += 4093) reader.read(std::string_view(output).substr(at, 4093));
-  reader.end();
+  for (std::size_t at = 0; at < output.size(); at += 4093)
+    driver::read_errors(reader, std::string_view(output).substr(at, 4093));
+  driver::end_errors(reader);
   EXPECT_EQ(kept(reader), "10000 p.adb:1:1 e1");
 }
 
