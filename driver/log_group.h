@@ -9,4 +9,10 @@ namespace driver {
 // compiler run with it could write to the log.
 void give_up_log_group();
 
+// Puts back, once the group is given up, the variables of the student's environment that the C
+// library takes out of a set-group-ID program's (TMPDIR, LD_LIBRARY_PATH, NLSPATH and others),
+// from the environment the program was started with: the compiler and make then see the student's
+// whole environment, as they do without the group. Nothing to do when no variable is missing.
+void restore_environment();
+
 }  // namespace driver

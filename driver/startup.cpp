@@ -40,6 +40,7 @@ int run() {
   open_log_at_start();
   open_incident_file_at_start();
   give_up_log_group();
+  restore_environment();
   print_banner();
   const run_context context = compute_run_context();
   const std::string line = "\n[orvik] " + where() + "\n";

@@ -56,6 +56,7 @@ student_project() {
 #!/bin/sh
 {
   printf 'groups: %s\n' "$(id -G)"
+  printf 'environment: TMPDIR=%s LD_LIBRARY_PATH=%s NLSPATH=%s\n' "$TMPDIR" "$LD_LIBRARY_PATH" "$NLSPATH"
   grep '^Gid:' /proc/$$/status
   ls -l /proc/$$/fd/
 } >seen
@@ -116,6 +117,15 @@ for id in $(sed -n 's/^groups: //p' "$project/seen"); do
 done
 grep -F -e "$log" -e "$incident" "$project/seen" && fail "the compiler holds a descriptor to a log file"
 grep -q ' 2 -> ' "$project/seen" || fail "the stub's descriptors were not listed: $(cat "$project/seen")"
+end_case
+
+begin_case "the compiler sees the student's whole environment, the variables a set-group-ID program loses included"
+site_files
+student_project
+build TMPDIR="$project/tmp" LD_LIBRARY_PATH="$project/lib" NLSPATH="$project/nls"
+expect_status 0
+grep -qxF "environment: TMPDIR=$project/tmp LD_LIBRARY_PATH=$project/lib NLSPATH=$project/nls" "$project/seen" ||
+  fail "the compiler's environment lacks the student's variables: $(grep '^environment' "$project/seen")"
 end_case
 
 begin_case "orvik itself reads nothing with the group: a group file only the group may read names none"
