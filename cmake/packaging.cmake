@@ -97,7 +97,8 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "sources root ${ORVIK_SOURCES_ROOT},"
   "usage log ${ORVIK_LOG_PATH},"
   "incident file ${ORVIK_INCIDENT_FILE},"
-  "key of orvik-report --anonymise ${ORVIK_ANONYMISE_KEY}.")
+  "key of orvik-report --anonymise ${ORVIK_ANONYMISE_KEY}."
+  "orvik-report --config lists everything this build was configured with.")
 set(CPACK_GENERATOR DEB)
 # Stripped by package_staging.cmake, which also drops the sections naming the toolchain.
 set(CPACK_STRIP_FILES OFF)

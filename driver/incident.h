@@ -13,6 +13,11 @@ std::string incident_line(std::string_view failure, std::string_view message);
 // limit; ignores every failure.
 void append_incident_line(const std::string& path, std::string_view line);
 
+// Opens the site's incident file, when it exists, and keeps it for every incident of the run:
+// called at start, while orvik still holds the group that alone may write to the incident file of
+// a packaged install. When it cannot be opened, each incident opens the file as the student.
+void open_incident_file_at_start();
+
 // Appends the incident line to the shared incident file and, when the usage log goes to the
 // syslog daemon, sends it there too at priority err; never fails, shows nothing.
 void report_incident(std::string_view failure, std::string_view message);

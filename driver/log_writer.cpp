@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "base/escape.h"
 #include "base/failure.h"
@@ -40,11 +41,29 @@ void append(int fd, const std::string& path, std::string_view text) {
   }
 }
 
+// The usage log opened at start, or -1.
+int log_fd_at_start = -1;
+
+// Appends each text to the file open at `fd`, kept open until the process ends.
+log_writer file_writer(int fd, const std::string& path) {
+  return [fd, path](std::string_view text) { append(fd, path, text); };
+}
+
 }  // namespace
+
+void open_log_at_start() {
+  // The syslog daemon's socket is reached anew for each record, as the student.
+  if (site_syslog_target() || log_fd_at_start >= 0) return;
+  // Never created here: a file made with the group would carry it, and the group's file is the
+  // administrators' to make (a missing one is created by open_log, as the student).
+  log_fd_at_start = open_shared_file(std::string(catalogue::log_path), false).fd;
+}
 
 log_writer open_log() {
   if (const std::optional<syslog_target> target = site_syslog_target()) return open_syslog_log(*target);
-  return open_log(std::string(catalogue::log_path));
+  const std::string path(catalogue::log_path);
+  if (log_fd_at_start >= 0) return file_writer(std::exchange(log_fd_at_start, -1), path);
+  return open_log(path);
 }
 
 log_writer open_log(const std::string& path) {
@@ -53,8 +72,7 @@ log_writer open_log(const std::string& path) {
     report_incident(file.failure, "Impossible d'ouvrir " + path);
     return [](std::string_view) {};
   }
-  // Kept open until the process ends.
-  return [fd = file.fd, path](std::string_view text) { append(fd, path, text); };
+  return file_writer(file.fd, path);
 }
 
 log_writer open_syslog_log(const syslog_target& target) {

@@ -18,7 +18,13 @@ namespace driver {
 // Appends a text, one or more whole lines, to the usage log in one write; never fails.
 using log_writer = std::function<void(std::string_view)>;
 
-// Opens the usage log: the site's syslog daemon when a facility is configured (the log file is
+// Opens the site's usage log file, when the log is the file and the file exists, and keeps it for
+// open_log(): called at start, while orvik still holds the group that alone may write to the log
+// of a packaged install. A failure is not reported here: open_log() meets it again, as the student.
+void open_log_at_start();
+
+// Opens the usage log: the file kept by open_log_at_start() when there is one; else the site's
+// syslog daemon when a facility is configured (the log file is
 // then never opened), else the file; on failure files an incident and returns a writer that
 // drops its text.
 log_writer open_log();

@@ -20,12 +20,16 @@ shared_file refused(const std::string& path, int err) { return {-1, base::sys_er
 
 }  // namespace
 
-shared_file open_shared_file(const std::string& path) {
+shared_file open_shared_file(const std::string& path, const bool create) {
   int fd = -1;
   bool created = false;
+  if (!create) {
+    fd = ::open(path.c_str(), k_flags);
+    if (fd < 0) return refused(path, errno);
+  }
   // Create only what is missing, so that only the file orvik made gets its mode changed; a file
   // removed between the two opens is created on the next round.
-  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+  for (int attempt = 0; create && attempt < 3 && fd < 0; ++attempt) {
     fd = ::open(path.c_str(), k_flags | O_CREAT | O_EXCL, 0666);
     if (fd >= 0) {
       created = true;

@@ -7,6 +7,9 @@
 
 #include "catalogue/settings.h"
 #include "driver/first_year.h"
+#include "driver/incident.h"
+#include "driver/log_group.h"
+#include "driver/log_writer.h"
 #include "driver/makefile_mode.h"
 #include "driver/process.h"
 #include "driver/run_context.h"
@@ -31,6 +34,13 @@ void print_banner() {
 
 int run() {
   prepare_process();
+  // Installed by the package, orvik is set-group-ID to the one group that may write to the usage
+  // log and the incident file: both are opened first, before anything the student controls is
+  // read, and the group is then given up for the rest of the run, the compiler's included.
+  open_log_at_start();
+  open_incident_file_at_start();
+  give_up_log_group();
+  restore_environment();
   print_banner();
   const run_context context = compute_run_context();
   const std::string line = "\n[orvik] " + where() + "\n";

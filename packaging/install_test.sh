@@ -127,6 +127,11 @@ grep -qx "  make_key '/etc/orvik/anonymise.key'" "$control/postinst" ||
 grep -qx "  forget_key '/etc/orvik/anonymise.key'" "$control/postrm" ||
   fail "postrm does not forget the key /etc/orvik/anonymise.key: $(grep -A3 '^if' "$control/postrm")"
 grep -E '^ +(prepare|forget) ' "$control/postinst" "$control/postrm" && fail "the scripts prepare or forget a log"
+# Every package makes orvik set-group-ID to orvik-log when configured (package.site installs one
+# as root and checks the modes it leaves): the program itself is shipped 0755 root:root.
+grep -qx '  make_log_group' "$control/postinst" || fail "postinst does not make the group orvik-log"
+grep -q 'dpkg-statoverride .*--add root "#$log_gid" 2755 /usr/bin/orvik' "$control/postinst" ||
+  fail "postinst does not make /usr/bin/orvik set-group-ID to orvik-log"
 if [[ ${ORVIK_HARDENED:-0} == 1 ]]; then
   lintian_clean "$deb"
 fi

@@ -125,13 +125,32 @@ in_root() {
   PATH=$PATH:/usr/sbin:/sbin dpkg --root="$root" --force-not-root --force-script-chrootless --force-depends \
     --log=/dev/null "$@" >>"$work/dpkg.log" 2>&1 || fail "dpkg $* failed: $(tail -n 5 "$work/dpkg.log")"
 }
-# modes_are TEXT: the log, the incident file and their directory exist with these modes.
+# Installed by root, the package makes the group orvik-log (in the root's own group file) and
+# gives it the logs, mode 0660, and orvik, set-group-ID; by anyone else, the logs stay 0666.
+if ((EUID == 0)); then
+  mkdir -p "$root/etc"
+  printf 'root:x:0:\n' >"$root/etc/group"
+fi
+log_gid() { awk -F: '$1 == "orvik-log" { print $3 }' "$root/etc/group" 2>/dev/null; }
+# modes_are TEXT: the log, the incident file and their directory exist with these modes, and
+# orvik is set-group-ID to their group.
 modes_are() {
-  local got
+  local got file_mode=666 owner
+  owner="0:$(id -g)"
+  if ((EUID == 0)); then
+    file_mode=660 owner="0:$(log_gid)"
+    [[ -n $(log_gid) ]] || fail "$1: no group orvik-log in the root's group file"
+    [[ $(stat -c '%a %u:%g' "$root/usr/bin/orvik") == "2755 $owner" ]] ||
+      fail "$1: orvik is not set-group-ID to orvik-log: $(stat -c '%a %u:%g' "$root/usr/bin/orvik")"
+  fi
   got=$(stat -c '%a %F' "$root$log_dir" "$root$log" "$root$incidents" 2>&1)
-  [[ $got == $'755 directory\n666 regular empty file\n666 regular empty file' ||
-     $got == $'755 directory\n666 regular file\n666 regular file' ]] ||
+  [[ $got == $'755 directory\n'"$file_mode regular empty file"$'\n'"$file_mode regular empty file" ||
+     $got == $'755 directory\n'"$file_mode regular file"$'\n'"$file_mode regular file" ]] ||
     fail "$1: the log files are not as expected:"$'\n'"$got"
+  if ((EUID == 0)); then
+    [[ $(stat -c '%u:%g' "$root$log" "$root$incidents") == "$owner"$'\n'"$owner" ]] ||
+      fail "$1: the logs are not root:orvik-log: $(stat -c '%u:%g' "$root$log" "$root$incidents")"
+  fi
 }
 
 # key_is LABEL: the key of orvik-report --anonymise is 32 bytes, mode 0640, owned by root and group
@@ -160,27 +179,39 @@ printf '1#2024-03-04--09:10:00#C#ann#1001# compile /home/ann/td1/a.adb (1 bytes)
 # a new one would give every student a new pseudonym.
 printf 'an entry\n' >>"$root$log"
 chmod 0622 "$root$incidents"
+# A log left appendable by all, as earlier versions made it, is given to the group.
+chmod 0666 "$root$log"
 cp -p "$root$key" "$work/key-before"
 in_root -i "$deb"
 cmp -s "$root$key" "$work/key-before" || fail "reinstalling changed the key"
 key_is "after reinstalling"
 [[ $(cat "$root$log") == 'an entry' ]] || fail "reinstalling changed the usage log"
 [[ $(stat -c %a "$root$incidents") == 622 ]] || fail "reinstalling changed the incident file's mode"
+if ((EUID == 0)); then
+  [[ $(stat -c '%a %u:%g' "$root$log") == "660 0:$(log_gid)" ]] ||
+    fail "reinstalling did not convert a log of mode 0666: $(stat -c '%a %u:%g' "$root$log")"
+fi
 chmod 0666 "$root$incidents"
 
 # A year of weekly rotations, by the package's own stanza pointed at the temporary root:
-# 52 copies kept, all compressed but the newest, and each new file appendable by all.
+# 52 copies kept, all compressed but the newest, readable by the group, and each new file 0660.
 logrotate=$(command -v logrotate || echo /usr/sbin/logrotate)
 stanza="$work/logrotate.conf"
 sed "s|\"/var/log/|\"$root/var/log/|g" "$root/etc/logrotate.d/orvik" >"$stanza"
-((EUID == 0)) || sed -i 's/^\(\s*create 0666\) root root$/\1/' "$stanza"
+if ((EUID == 0)); then
+  sed -i "s/^\(\s*create 0660 root\) orvik-log$/\1 $(log_gid)/" "$stanza"
+else
+  sed -i 's/^\(\s*create 0660\) root orvik-log$/\1/' "$stanza"
+fi
 for week in $(seq 1 54); do
   printf 'week %s\n' "$week" | tee -a "$root$log" >>"$root$incidents"
   "$logrotate" -f -s "$work/logrotate.state" "$stanza" >>"$work/logrotate.log" 2>&1 ||
     { fail "logrotate failed: $(tail -n 5 "$work/logrotate.log")"; break; }
 done
 for file in "$log" "$incidents"; do
-  [[ $(stat -c '%a %s' "$root$file" 2>&1) == '666 0' ]] || fail "[$file] was not made anew with mode 0666"
+  [[ $(stat -c '%a %s' "$root$file" 2>&1) == '660 0' ]] || fail "[$file] was not made anew with mode 0660"
+  [[ $(stat -c '%a' "$root$file.1" "$root$file.2.gz" "$root$file.52.gz" 2>&1) == $'640\n640\n640' ]] ||
+    fail "[$file]'s copies are not 0640: $(stat -c '%a %n' "$root$file".*)"
   [[ $(cat "$root$file.1" 2>&1) == 'week 54' ]] || fail "[$file.1] is not the last week, uncompressed"
   [[ $(gzip -dc "$root$file.2.gz" 2>&1) == 'week 53' ]] || fail "[$file.2.gz] is not the week before"
   [[ $(gzip -dc "$root$file.52.gz" 2>&1) == 'week 3' ]] || fail "[$file.52.gz] is not the oldest week kept"

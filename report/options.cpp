@@ -87,6 +87,10 @@ std::string parse_options(const std::vector<std::string>& args, options& out) {
       out.version = true;
       continue;
     }
+    if (arg == "--config") {
+      out.config = true;
+      continue;
+    }
     if (arg == "--anonymise") {
       out.anonymise = true;
       continue;
@@ -169,6 +173,8 @@ std::string usage_text() {
          "                  the key of --anonymise, instead of the site's " +
          std::string(catalogue::anonymise_key_path) +
          "\n"
+         "  --config        show what this build was configured with (log, incident file, site\n"
+         "                  paths, what it logs, the key's path, version) and exit\n"
          "  --help          show this help and exit\n"
          "  --version       show the version and exit\n"
          "\n"
@@ -181,6 +187,32 @@ std::string usage_text() {
          "Outputs replace their files whole and never one of the logs; a --csv directory everyone may\n"
          "write to is refused, and so is a log that is not a regular file.\n"
          "Exit status: 0 on success, 2 on a usage error, an unreadable log or key, or an unwritable output.\n";
+}
+
+std::string config_text() {
+  std::string text;
+  const auto line = [&text](std::string_view name, std::string_view value) {
+    text += name;
+    text += ": ";
+    text += base::escape_log_text(value);
+    text += '\n';
+  };
+  const auto yes_no = [](bool on) { return on ? "yes" : "no"; };
+  line("version", catalogue::version);
+  // A site whose log goes to the syslog daemon never opens the file: naming it would mislead.
+  if (catalogue::log_syslog.empty()) {
+    line("usage log", catalogue::log_path);
+  } else {
+    line("syslog facility", catalogue::log_syslog);
+    line("syslog socket", catalogue::syslog_socket);
+  }
+  line("incident file", catalogue::incident_file);
+  line("sources root", catalogue::sources_root);
+  line("site script", catalogue::gtkada_config_script);
+  line("log faults", yes_no(catalogue::log_faults));
+  line("log compiler errors", yes_no(catalogue::log_compiler_errors));
+  line("anonymise key", catalogue::anonymise_key_path);
+  return text;
 }
 
 }  // namespace report

@@ -19,6 +19,7 @@ struct options {
   std::string anonymise_key;  // the key file of --anonymise; empty: the site's
   bool help = false;
   bool version = false;
+  bool config = false;
 };
 
 // Reads `args` (without the program name) into `out`; returns "" or what is wrong with them.
@@ -34,5 +35,9 @@ std::string unmatched_group(const std::vector<std::string>& asked, std::vector<s
 
 // The text of --help.
 std::string usage_text();
+
+// The text of --config: what this build was configured with, one "name: value" per line, each value's
+// control bytes escaped so that no path can add a line.
+std::string config_text();
 
 }  // namespace report

@@ -170,6 +170,11 @@ int run(int argc, char** argv) {
     std::fputs(usage_text().c_str(), stdout);
     return base::k_exit_ok;
   }
+  if (o.config) {
+    const std::string text = config_text();
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? base::k_exit_ok : fail("standard output: " + std::string(std::strerror(errno)));
+  }
   if (o.version) {
     std::printf("orvik-report %.*s\n", static_cast<int>(catalogue::version.size()), catalogue::version.data());
     return base::k_exit_ok;

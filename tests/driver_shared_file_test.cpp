@@ -35,36 +35,44 @@ TEST(OpenSharedFile, UsesOnlyRegularFilesAndCharacterDevices) {
   ASSERT_EQ(::listen(sock, 1), 0);
   ASSERT_EQ(::symlink("nowhere/x", (dir.path + "/dangling").c_str()), 0);
 
+  // Without `create` only a missing file fails otherwise: it is not made.
+  const std::string missing = "Sys_error(\"" + dir.path + "/new: No such file or directory\")";
   const struct {
-    std::string label, path, failure;
+    std::string label, path, failure, failure_without_create;
   } cases[] = {
-      {"an existing file", existing, ""},
-      {"a missing file", dir.path + "/new", ""},
-      {"/dev/null", "/dev/null", ""},
-      {"a directory", dir.path, "Sys_error(\"" + dir.path + ": Is a directory\")"},
-      {"a FIFO nobody reads", dir.path + "/fifo", "Sys_error(\"" + dir.path + "/fifo: No such device or address\")"},
+      {"an existing file", existing, "", ""},
+      {"a missing file", dir.path + "/new", "", missing},
+      {"/dev/null", "/dev/null", "", ""},
+      {"a directory", dir.path, "Sys_error(\"" + dir.path + ": Is a directory\")", ""},
+      {"a FIFO nobody reads", dir.path + "/fifo", "Sys_error(\"" + dir.path + "/fifo: No such device or address\")",
+       ""},
       {"a FIFO with a reader", dir.path + "/read-fifo",
-       "Sys_error(\"" + dir.path + "/read-fifo: Not a regular file or character device\")"},
-      {"a socket", socket_path, "Sys_error(\"" + socket_path + ": No such device or address\")"},
+       "Sys_error(\"" + dir.path + "/read-fifo: Not a regular file or character device\")", ""},
+      {"a socket", socket_path, "Sys_error(\"" + socket_path + ": No such device or address\")", ""},
       {"a missing directory", dir.path + "/missing/log",
-       "Sys_error(\"" + dir.path + "/missing/log: No such file or directory\")"},
+       "Sys_error(\"" + dir.path + "/missing/log: No such file or directory\")", ""},
       {"a link that leads nowhere is not followed to create", dir.path + "/dangling",
-       "Sys_error(\"" + dir.path + "/dangling: No such file or directory\")"},
+       "Sys_error(\"" + dir.path + "/dangling: No such file or directory\")", ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    const driver::shared_file file = driver::open_shared_file(c.path);
-    EXPECT_EQ(file.failure, c.failure);
-    EXPECT_EQ(file.fd >= 0, c.failure.empty());
-    if (file.fd < 0) continue;
-    // Appending, closed on exec, and blocking again once open.
-    const int flags = ::fcntl(file.fd, F_GETFL);
-    EXPECT_EQ(flags & (O_ACCMODE | O_APPEND | O_NONBLOCK), O_WRONLY | O_APPEND);
-    EXPECT_EQ(::fcntl(file.fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
-    EXPECT_EQ(::write(file.fd, "x\n", 2), 2);
-    ::close(file.fd);
+  // First without creating, so that the missing file is still missing; then as by default.
+  for (const bool create : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.label + (create ? "" : ", not created"));
+      const std::string expected = create || c.failure_without_create.empty() ? c.failure : c.failure_without_create;
+      const driver::shared_file file = driver::open_shared_file(c.path, create);
+      EXPECT_EQ(file.failure, expected);
+      EXPECT_EQ(file.fd >= 0, expected.empty());
+      if (file.fd < 0) continue;
+      // Appending, closed on exec, and blocking again once open.
+      const int flags = ::fcntl(file.fd, F_GETFL);
+      EXPECT_EQ(flags & (O_ACCMODE | O_APPEND | O_NONBLOCK), O_WRONLY | O_APPEND);
+      EXPECT_EQ(::fcntl(file.fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+      EXPECT_EQ(::write(file.fd, "x\n", 2), 2);
+      ::close(file.fd);
+    }
+    if (!create) EXPECT_NE(::access((dir.path + "/new").c_str(), F_OK), 0);
   }
-  EXPECT_EQ(read_file(existing), "kept\nx\n");
+  EXPECT_EQ(read_file(existing), "kept\nx\nx\n");
   EXPECT_EQ(read_file(dir.path + "/new"), "x\n");
   char byte;
   EXPECT_LE(::read(reader, &byte, 1), 0);  // nothing reached the FIFO's reader
