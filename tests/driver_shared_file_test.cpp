@@ -70,7 +70,9 @@ TEST(OpenSharedFile, UsesOnlyRegularFilesAndCharacterDevices) {
       EXPECT_EQ(::write(file.fd, "x\n", 2), 2);
       ::close(file.fd);
     }
-    if (!create) EXPECT_NE(::access((dir.path + "/new").c_str(), F_OK), 0);
+    if (!create) {
+      EXPECT_NE(::access((dir.path + "/new").c_str(), F_OK), 0);
+    }
   }
   EXPECT_EQ(read_file(existing), "kept\nx\nx\n");
   EXPECT_EQ(read_file(dir.path + "/new"), "x\n");
