@@ -62,7 +62,9 @@
 //      and " ("; the source, back to the last '/'; the directory, whatever it holds, back to the
 //      run record. The run record is the line's last "offset#stamp#group#" (group without '#')
 //      followed, after the login, by "#uid# compile " or "#uid# regle "; the login runs to the
-//      first such anchor. A record whose rest does not fit is counted as unrecognised.
+//      first such anchor. A record whose rest does not fit is counted as unrecognised. A line
+//      without either anchor is read the same way for "#uid# erreur ": a compiler-error line, whose
+//      rest after the word is kept as it stands, to be read with the build entry after it.
 //   3. What stands before that record is a fragment, counted as such; a time offset glued to
 //      digits before it is the longest tail that agrees with the stamp.
 //   4. Older logs, written before whole-line writes, glued pieces on one line. Before the record,
