@@ -101,7 +101,9 @@ shapes=('anchors without a path||1##C#a#5# compile z|'
   'start-up error texts and records||Erreur avec la commande cd 1##C#a#5# compile /h (1 bytes) x|'
   'outcomes and records||  ..   *OK*1##C#|1##C#a#5# compile /h/m.adb (9 bytes) e ..   *OK*'
   'a directory of sizes and halves|1##C#a#5# compile /| (1 bytes) a .. |/m.adb (9 bytes)  ..   *OK*'
-  'heads with long groups||1##xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx#|1##C#a#5# compile /h/m.adb (9 bytes)  ..   *OK*')
+  'heads with long groups||1##xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx#|1##C#a#5# compile /h/m.adb (9 bytes)  ..   *OK*'
+  'error lines glued after outcomes||1##C#a#5# erreur /h/m.adb (9 bytes) m.adb:1:2 3 x ..   *OK*|'
+  'error records||1##C#a#5# erreur |')
 # best_ms COMMAND...: the best wall time of five runs in milliseconds, timed finer than /usr/bin/time.
 best_ms() {
   local t best=

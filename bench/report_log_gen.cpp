@@ -3,12 +3,16 @@
 // few builds in a row (failures until a success) while others do the same, fault lines of the
 // course's rules for some of those runs (an orvik built with ORVIK_LOG_FAULTS), most builds whole
 // on their line, and, as older orvik versions left them, some first halves glued to the next
-// entry, some outcomes on a line of their own, some refusal texts glued or alone. Deterministic
-// for a given N.
+// entry, some outcomes on a line of their own, some refusal texts glued or alone; and before most
+// failed builds whole on their line, the compiler-error line of their first error (an orvik with
+// compiler-error logging on), the same error often again in a student's next build. Deterministic
+// for a given N; the error lines draw from a random stream of their own, so that the rest of the
+// log is the same as without them (`grep -v '# erreur '` gives it).
 //   report_log_gen N > usage.log
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 #include "usage_log/format.h"
@@ -23,6 +27,32 @@ unsigned long long next() {
   return state;
 }
 unsigned pick(unsigned n) { return static_cast<unsigned>(next() % n); }
+
+// The stream the compiler-error lines draw from.
+unsigned long long error_state = 0x2545F4914F6CDD1DULL;
+unsigned pick_error(unsigned n) {
+  error_state ^= error_state << 13;
+  error_state ^= error_state >> 7;
+  error_state ^= error_state << 17;
+  return static_cast<unsigned>(error_state % n);
+}
+
+// Messages as the compiler prints them after "error: ", "%s" a name of the student's program.
+constexpr const char* k_error_messages[] = {
+    "\"%s\" is undefined",
+    "\"%s\" is undefined (more references follow)",
+    "missing \";\"",
+    "\"end %s;\" expected",
+    "missing \"then\"",
+    "expected type \"Standard.Integer\"",
+    "too many arguments in call to \"%s\"",
+    "invalid operand types for operator \"+\"",
+    "unexpected right parenthesis",
+    "\"%s\" is not visible",
+    "missing \"is\"",
+    "statement expected",
+};
+constexpr const char* k_names[] = {"Compteur", "I", "X", "Total", "Resultat", "Put_Line", "Mission1", "Robot_1"};
 
 constexpr const char* k_groups[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "M", "N", "Zinconnus"};
 constexpr const char* k_actors[] = {"ecran", "tarvo", "robot", "dessin", "son", "fichiers", "ada"};
@@ -48,10 +78,24 @@ std::string source(unsigned student, unsigned exercise) {
   return path;
 }
 
-std::string first_half(long long offset, unsigned student, unsigned exercise) {
+// A build entry's first half; `error_head`, when given, gets what a compiler-error line of the same
+// build begins with: its record, " erreur " and the source.
+std::string first_half(long long offset, unsigned student, unsigned exercise, std::string* error_head = nullptr) {
   std::string actors;
   for (unsigned i = 0, n = pick(4); i < n; ++i) actors += std::string(i ? ", " : "") + k_actors[pick(7)];
-  return record(offset, student) + " compile " + source(student, exercise) + actors + " .. ";
+  const std::string run = record(offset, student), path = source(student, exercise);
+  if (error_head != nullptr) *error_head = run + " erreur " + path;
+  return run + " compile " + path + actors + " .. ";
+}
+
+// The compiler-error line after `head`: error `message` (an index in `k_error_messages`), at a
+// position, of a compile that printed a few errors.
+std::string error_line(const std::string& head, unsigned exercise, unsigned message) {
+  char text[160];
+  std::snprintf(text, sizeof text, k_error_messages[message], k_names[pick_error(8)]);
+  return head + k_exercises[exercise % 6] + std::to_string(exercise % 10) +
+         ".adb:" + std::to_string(1 + pick_error(80)) + ":" + std::to_string(1 + pick_error(30)) + " " +
+         std::to_string(1 + pick_error(5)) + " " + text + "\n";
 }
 
 // A fault line: structural faults (rules 1 to 6, "end;" and variables before a subprogram the
@@ -70,6 +114,7 @@ std::string outcome(bool ok) { return ok ? "  *OK*\n" : "  *ERREUR* " + std::to_
 struct session {
   unsigned student = 0, exercise = 0;
   bool done = true;
+  unsigned last_error = 0;  // the message of the student's latest error, which comes back often
 };
 
 }  // namespace
@@ -87,7 +132,7 @@ int main(int argc, char** argv) {
     if (hour < 8) offset += (8 - hour) * 3600;
     if ((local / 86400 + 3) % 7 == 6 && pick(3) != 0) continue;
     session& s = sessions[pick(24)];
-    if (s.done) s = {pick(400), pick(60), false};
+    if (s.done) s = {pick(400), pick(60), false, 0};
     const unsigned student = s.student, exercise = s.exercise;
     // A run stopped on a fault, a failed build, or a success, after which the student may go on.
     const unsigned attempt = pick(100);
@@ -115,7 +160,18 @@ int main(int argc, char** argv) {
           first_half(offset, student, exercise) + outcome(ok);
       ++n;
     } else {
-      out += first_half(offset, student, exercise) + outcome(ok);
+      // The outcome drawn first, as in `first_half(...) + outcome(ok)` compiled by g++ before error
+      // lines were written, so that the log without them stays the same.
+      const std::string end = outcome(ok);
+      std::string error_head;
+      const std::string half = first_half(offset, student, exercise, &error_head);
+      // Most failed builds have their first error logged: the student's latest one again half the
+      // time.
+      if (!ok && pick_error(10) < 8) {
+        if (pick_error(2) == 0) s.last_error = pick_error(std::size(k_error_messages));
+        out += error_line(error_head, exercise, s.last_error);
+      }
+      out += half + end;
       ++n;
     }
     if (out.size() > (1 << 20)) {

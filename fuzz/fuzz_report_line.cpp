@@ -1,8 +1,10 @@
 // Parses arbitrary bytes as usage-log lines and tallies what it finds, checking what must hold for
 // every input: each field of an entry lies inside its line, entries come in line order without
-// overlapping, a field made text for the page or the CSV files holds no markup or bare quote, and
-// the parse takes time linear in the line: each line, and the line repeated to 256 KiB (which
-// turns a shape quadratic in its repetitions into seconds), is read within a bound per byte.
+// overlapping, a compiler-error line read with its build entry gives views inside its own line and
+// a kind no longer than its message, a field made text for the page or the CSV files holds no
+// markup or bare quote, and the parse takes time linear in the line: each line, and the line
+// repeated to 256 KiB (which turns a shape quadratic in its repetitions into seconds), is read
+// within a bound per byte.
 
 #include <chrono>
 #include <cstdint>
@@ -13,6 +15,8 @@
 
 #include "report/anonymiser.h"
 #include "report/csv_output.h"
+#include "report/error_kind.h"
+#include "report/error_lines.h"
 #include "report/sections.h"
 #include "report/summary.h"
 #include "report/svg_chart.h"
@@ -54,6 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   report::tally t;
   report::anonymiser names;
   usage_log::line_items items;
+  report::pending_errors pending;
+  long long orphans = 0;
+  const report::orphan_handler orphan = [&](const usage_log::log_entry&) { ++orphans; };
+  std::string kind;
   std::size_t start = 0;
   while (start <= input.size()) {
     const std::size_t end = std::min(input.find('\n', start), input.size());
@@ -61,13 +69,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     timed_parse(line, items);
     const char* previous = line.data();
     for (usage_log::log_entry e : items.entries) {
-      for (const std::string_view f : {e.time_offset, e.date_stamp, e.group, e.login, e.uid, e.directory, e.source,
-                                       e.size, e.actors, e.status, e.host, e.fault_line, e.fault_column}) {
+      for (const std::string_view f :
+           {e.time_offset, e.date_stamp, e.group, e.login, e.uid, e.directory, e.source, e.size, e.actors, e.status,
+            e.host, e.fault_line, e.fault_column, e.error_rest}) {
         if (!inside(line, f) && f != "0") fail("field outside its line");
       }
       if (e.time_offset.data() < previous) fail("entries overlap or are out of order");
       const bool fault = e.kind == usage_log::entry_kind::fault;
+      const report::compiler_error* error = report::take_entry(pending, e, orphan);
+      if (e.kind == usage_log::entry_kind::compiler_error) {
+        if (error != nullptr || !e.directory.empty() || e.has_outcome)
+          fail("a compiler-error line with a build's fields");
+        previous = e.error_rest.data() + e.error_rest.size();
+        continue;
+      }
       previous = fault ? e.fault_column.data() + e.fault_column.size() : e.actors.data() + e.actors.size();
+      report::error_label label;
+      if (error != nullptr) {
+        if (e.has_outcome == false || e.ok) fail("a compiler-error line read with a build that did not fail");
+        kind = report::error_kind(error->message);
+        if (kind.size() > error->message.size()) fail("a kind longer than its message");
+        label = {kind, error->message};
+      }
       if (e.has_outcome != !e.status.empty()) fail("status without an outcome");
       if (fault && (e.rule < 1 || e.rule > usage_log::k_rules || e.fault_line.empty() || e.fault_column.empty() ||
                     e.has_outcome || !e.actors.empty())) {
@@ -75,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       report::anonymise(names, e);
       report::tally_entry(t, e);
+      if (error != nullptr) report::tally_error(t, label);
       const std::string page_text = report::html(e.directory);
       if (page_text.find_first_of("<>\"'") != std::string::npos) fail("markup in page text");
       std::string csv;
@@ -83,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     start = end + 1;
   }
+  report::finish_log(pending, orphan);
   report::finish_tally(t);
   // Every figure of the lines read, as the summary shows them: the model must hold for any tally.
   const std::string summary = report::render_summary(report::compute_sections(t, true));

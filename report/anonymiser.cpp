@@ -252,6 +252,13 @@ void anonymise(anonymiser& a, usage_log::log_entry& e) {
   e.source = std::string_view(a.path).substr(part_size + 1);
 }
 
+void anonymise_error(anonymiser& a, compiler_error& c, std::string& kind) {
+  kind.assign(clean(a, kind, a.long_texts[4]));
+  c.message = kind;
+  const std::size_t slash = c.file.rfind('/');
+  c.file = clean(a, slash == std::string_view::npos ? c.file : c.file.substr(slash + 1), a.long_texts[5]);
+}
+
 std::string check_pseudonyms(const anonymiser& a) {
   std::string shared = shared_pseudonym(a.students);
   const char* whose = "students";

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "report/error_lines.h"
 #include "report/tally.h"
 #include "usage_log/parse.h"
 
@@ -58,7 +59,7 @@ struct anonymiser {
   text_map<std::string> cleaned;
   std::string scratch;                    // the key of the latest student looked up
   std::string path;                       // the rewritten directory and source the entry's views point into
-  std::array<std::string, 4> long_texts;  // texts too long to be remembered, cleaned
+  std::array<std::string, 6> long_texts;  // texts too long to be remembered, cleaned
 };
 
 // Learns the login and the uid of `e`, from the first reading.
@@ -73,6 +74,13 @@ void finish_names(anonymiser& a);
 // in the group, that component, the source, the libraries and the host becomes its pseudonym in
 // texts. The views may then point into `a`, valid until the next call.
 void anonymise(anonymiser& a, usage_log::log_entry& e);
+
+// Rewrites compiler-error line `c`, read with the entry `anonymise` has just rewritten, and its
+// `kind` (error_kind.h): every login or uid in the kind becomes its pseudonym, the message becomes
+// that kind (a student's names may stand in a message outside quotes, or be cut inside a name), and
+// the file keeps its last component, its names cleaned. The views may then point into `a` and
+// `kind`, valid until the next call of either function.
+void anonymise_error(anonymiser& a, compiler_error& c, std::string& kind);
 
 // "" when every student, and every uid, learnt has a pseudonym of its own; else what is wrong.
 std::string check_pseudonyms(const anonymiser& a);

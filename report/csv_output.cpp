@@ -31,11 +31,16 @@ constexpr std::string_view k_faults_header =
 constexpr std::string_view k_attempts_header =
     "time_offset,date,group,login,uid,directory,source,size,exercise,outcome,status,line,column,rule,host";
 
+// One row per compiler-error line read with its build.
+constexpr std::string_view k_errors_header =
+    "time_offset,date,group,login,uid,directory,source,size,file,line,column,count,message,kind,host";
+
 // By `entry_csv`.
 constexpr std::array<std::pair<std::string_view, std::string_view>, k_entry_csvs> k_entry_files = {{
     {"/builds.csv", k_builds_header},
     {"/faults.csv", k_faults_header},
     {"/attempts.csv", k_attempts_header},
+    {"/errors.csv", k_errors_header},
 }};
 
 // One field of a row and whether it is numeric.
@@ -55,6 +60,26 @@ void append_row(std::string& out, std::initializer_list<field> fields) {
 }
 
 std::string failure(const std::string& path) { return path + ": " + std::strerror(errno); }
+
+// Sets `csv.date` to the date stamp of `e` as a spreadsheet reads it: "YYYY-MM-DD--hh:mm:ss"
+// becomes "YYYY-MM-DDThh:mm:ss".
+void set_date(entry_csvs& csv, const usage_log::log_entry& e) {
+  const std::size_t dashes = e.date_stamp.find("--");
+  csv.date.assign(e.date_stamp.substr(0, dashes));
+  if (dashes != std::string_view::npos) {
+    csv.date += 'T';
+    csv.date += e.date_stamp.substr(dashes + 2);
+  }
+}
+
+// Writes the rows gathered to their files a megabyte at a time.
+void flush_rows(entry_csvs& csv) {
+  for (std::size_t i = 0; i < k_entry_csvs; ++i) {
+    if (csv.rows[i].size() < k_rows_at_once) continue;
+    base::append_to_pending_file(csv.files[i], csv.rows[i]);
+    csv.rows[i].clear();
+  }
+}
 
 // A cell as a CSV file holds it: rates without their " %", times in seconds, days as YYYY-MM-DD.
 std::string csv_text(const cell& c) {
@@ -146,13 +171,7 @@ std::string open_entry_csvs(entry_csvs& csv, const std::string& dir) {
 }
 
 void write_entry_row(entry_csvs& csv, const usage_log::log_entry& e) {
-  // "YYYY-MM-DD--hh:mm:ss" becomes "YYYY-MM-DDThh:mm:ss".
-  const std::size_t dashes = e.date_stamp.find("--");
-  csv.date.assign(e.date_stamp.substr(0, dashes));
-  if (dashes != std::string_view::npos) {
-    csv.date += 'T';
-    csv.date += e.date_stamp.substr(dashes + 2);
-  }
+  set_date(csv, e);
   const bool fault = e.kind == usage_log::entry_kind::fault;
   std::string& row = csv.rows[fault ? faults_csv : builds_csv];
   std::string& attempt = csv.rows[attempts_csv];
@@ -182,11 +201,28 @@ void write_entry_row(entry_csvs& csv, const usage_log::log_entry& e) {
     append_row(row, {{csv.actors}, {e.status, true}, {e.host}});
     append_row(attempt, {{exercise}, {outcome}, {e.status, true}, {"", true}, {"", true}, {"", true}, {e.host}});
   }
-  for (std::size_t i = 0; i < k_entry_csvs; ++i) {
-    if (csv.rows[i].size() < k_rows_at_once) continue;
-    base::append_to_pending_file(csv.files[i], csv.rows[i]);
-    csv.rows[i].clear();
-  }
+  flush_rows(csv);
+}
+
+void write_error_row(entry_csvs& csv, const usage_log::log_entry& e, const compiler_error& error,
+                     std::string_view kind) {
+  set_date(csv, e);
+  append_row(csv.rows[errors_csv], {{e.time_offset, true},
+                                    {csv.date},
+                                    {e.group},
+                                    {e.login},
+                                    {e.uid, true},
+                                    {e.directory},
+                                    {e.source},
+                                    {e.size, true},
+                                    {error.file},
+                                    {decimal_number(error.line), true},
+                                    {decimal_number(error.column), true},
+                                    {decimal_number(error.count), true},
+                                    {error.message},
+                                    {kind},
+                                    {e.host}});
+  flush_rows(csv);
 }
 
 std::string close_entry_csvs(entry_csvs& csv) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/whole_file.h"
+#include "report/error_lines.h"
 #include "report/sections.h"
 #include "usage_log/parse.h"
 
@@ -18,7 +19,7 @@ void append_csv_field(std::string& out, std::string_view field, bool numeric);
 
 // The CSV files with one row per line read, written as the logs are read, each to a temporary file
 // that replaces it when closed.
-enum entry_csv : std::size_t { builds_csv, faults_csv, attempts_csv, k_entry_csvs };
+enum entry_csv : std::size_t { builds_csv, faults_csv, attempts_csv, errors_csv, k_entry_csvs };
 
 struct entry_csvs {
   std::array<base::pending_file, k_entry_csvs> files;
@@ -28,11 +29,18 @@ struct entry_csvs {
 };
 
 // Creates `dir` when missing (never writable by everyone) and opens `dir`/builds.csv,
-// `dir`/faults.csv and `dir`/attempts.csv with their headers; returns "" or the failure.
+// `dir`/faults.csv, `dir`/attempts.csv and `dir`/errors.csv with their headers; returns "" or the
+// failure.
 std::string open_entry_csvs(entry_csvs& csv, const std::string& dir);
 
 // Writes the row of `e` to builds.csv, or to faults.csv for a fault line, and to attempts.csv.
 void write_entry_row(entry_csvs& csv, const usage_log::log_entry& e);
+
+// Writes to errors.csv the row of compiler-error line `error` of build `e`, with its `kind`: the
+// build's record and source, then the error's file, its line and column and count as numbers
+// (a printed "09" is 9), its message, its kind and the host.
+void write_error_row(entry_csvs& csv, const usage_log::log_entry& e, const compiler_error& error,
+                     std::string_view kind);
 
 // Closes the files, each replacing its target; returns "" or the first failure, with the files
 // not yet replaced left as they were.

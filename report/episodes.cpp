@@ -50,22 +50,66 @@ bool add_attempt(attempt_list& list, long long offset, outcome o) {
   return true;
 }
 
-attempt_walk walk_attempts(attempt_list& list, std::vector<long long>& fixes) {
+namespace {
+
+// The walk of `walk_attempts`, with the kinds when `with_kinds`: most lists have none, and skip
+// their strings.
+template <bool with_kinds>
+attempt_walk walk(attempt_list& list, std::vector<long long>& fixes, std::vector<std::uint32_t>& kinds,
+                  kind_walk& by_kind) {
   // Most lists come in order already; stable_sort would take a buffer for each.
   const auto earlier = [](std::int32_t a, std::int32_t b) { return delta_of(a) < delta_of(b); };
   if (!std::is_sorted(list.attempts.begin(), list.attempts.end(), earlier)) {
-    std::stable_sort(list.attempts.begin(), list.attempts.end(), earlier);
+    if (!with_kinds) {
+      std::stable_sort(list.attempts.begin(), list.attempts.end(), earlier);
+    } else {
+      // The kinds go with their attempts: both are put in the order of the attempts' places.
+      std::vector<std::uint32_t> order(list.attempts.size());
+      for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::stable_sort(order.begin(), order.end(),
+                       [&](std::uint32_t a, std::uint32_t b) { return earlier(list.attempts[a], list.attempts[b]); });
+      std::vector<std::int32_t> attempts(order.size());
+      std::vector<std::uint32_t> sorted_kinds(order.size());
+      for (std::size_t i = 0; i < order.size(); ++i) {
+        attempts[i] = list.attempts[order[i]];
+        sorted_kinds[i] = kinds[order[i]];
+      }
+      list.attempts.swap(attempts);
+      kinds.swap(sorted_kinds);
+    }
   }
   attempt_walk walk;
   long long opened = 0, seen = 0;
-  for (const std::int32_t stored : list.attempts) {
+  std::uint32_t opened_kind = 0;  // kind + 1 of the attempt that opened the episode, 0 for none
+  std::uint32_t string_kind = 0;  // kind + 1 of the string of failed builds going on, 0 for none
+  long long string_builds = 0;
+  const auto end_string = [&] {
+    if (string_builds >= 2) by_kind.strings.emplace_back(string_kind - 1, string_builds);
+    string_kind = 0;
+    string_builds = 0;
+  };
+  for (std::size_t i = 0; i < list.attempts.size(); ++i) {
+    const std::int32_t stored = list.attempts[i];
     const outcome o = outcome_of(stored);
     const long long at = delta_of(stored);
     ++seen;
     if (o == outcome::unknown) continue;
+    const std::uint32_t kind = with_kinds && o == outcome::failed ? kinds[i] : 0;
+    if (with_kinds) {
+      if (kind != 0 && kind == string_kind) {
+        ++string_builds;
+      } else {
+        end_string();
+        string_kind = kind;
+        string_builds = kind != 0 ? 1 : 0;
+      }
+    }
     if (o == outcome::ok) {
       if (walk.attempts_to_first_ok == 0) walk.attempts_to_first_ok = seen;
-      if (walk.open) fixes.push_back(at - opened);
+      if (walk.open) {
+        fixes.push_back(at - opened);
+        if (with_kinds && opened_kind != 0) by_kind.fixes.emplace_back(opened_kind - 1, at - opened);
+      }
       walk.open = false;
       walk.run = 0;
       continue;
@@ -73,11 +117,27 @@ attempt_walk walk_attempts(attempt_list& list, std::vector<long long>& fixes) {
     if (!walk.open) {
       walk.open = true;
       opened = at;
+      opened_kind = kind;
     }
     if (walk.run++ == 0) walk.run_first = list.base + at;
     walk.run_last = list.base + at;
   }
+  if (with_kinds) end_string();
   return walk;
+}
+
+}  // namespace
+
+attempt_walk walk_attempts(attempt_list& list, std::vector<long long>& fixes) {
+  std::vector<std::uint32_t> no_kinds;
+  kind_walk unused;
+  return walk<false>(list, fixes, no_kinds, unused);
+}
+
+attempt_walk walk_attempts(attempt_list& list, std::vector<long long>& fixes, std::vector<std::uint32_t>& kinds,
+                           kind_walk& by_kind) {
+  if (kinds.empty()) return walk<false>(list, fixes, kinds, by_kind);
+  return walk<true>(list, fixes, kinds, by_kind);
 }
 
 long long nearest_rank(const std::vector<long long>& sorted, int percent) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace report {
@@ -42,6 +43,22 @@ struct attempt_walk {
 // attempt when none is open opens one, the next success closes it; unknown outcomes do neither.
 // Appends each closed episode's time-to-fix in seconds to `fixes`.
 attempt_walk walk_attempts(attempt_list& list, std::vector<long long>& fixes);
+
+// What the kinds of compiler error of a list's failed builds give, in time order.
+struct kind_walk {
+  // Each closed episode whose opening attempt is a failed build with a kind: the kind and the
+  // episode's time to fix in seconds.
+  std::vector<std::pair<std::uint32_t, long long>> fixes;
+  // Each string of two or more failed builds in a row whose error lines have one kind: the kind
+  // and the builds. A success, a refused attempt, a failed build without an error line or one of
+  // another kind ends a string; unknown outcomes are skipped.
+  std::vector<std::pair<std::uint32_t, long long>> strings;
+};
+
+// The same walk, with `kinds` the kind + 1 of each attempt of `list` (0 for none), in the list's
+// order and ordered with it; empty when no attempt has a kind. Appends to `by_kind` too.
+attempt_walk walk_attempts(attempt_list& list, std::vector<long long>& fixes, std::vector<std::uint32_t>& kinds,
+                           kind_walk& by_kind);
 
 // The value at rank ceil(`percent` * n / 100) of the n values of `sorted` (nearest rank), or -1
 // when there are none.

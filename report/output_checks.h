@@ -9,8 +9,8 @@ namespace report {
 
 // Every file that --csv writes in its directory.
 inline constexpr std::string_view k_csv_file_names[] = {
-    "attempts.csv", "builds.csv", "faults.csv", "students.csv", "exercises.csv",  "progress.csv",
-    "stuck.csv",    "groups.csv", "hosts.csv",  "skipped.csv",  "identities.csv",
+    "attempts.csv", "builds.csv", "faults.csv", "errors.csv", "students.csv", "exercises.csv",
+    "progress.csv", "stuck.csv",  "groups.csv", "hosts.csv",  "skipped.csv",  "identities.csv",
 };
 
 // Looks, before anything is read or written, at the logs and outputs `o` names: each log must open

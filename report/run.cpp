@@ -17,6 +17,8 @@
 #include "catalogue/settings.h"
 #include "report/anonymiser.h"
 #include "report/csv_output.h"
+#include "report/error_kind.h"
+#include "report/error_lines.h"
 #include "report/figures.h"
 #include "report/html_page.h"
 #include "report/log_reader.h"
@@ -74,7 +76,10 @@ std::string learn_every_name(const options& o, anonymiser& names, std::vector<re
     // Read as the second reading reads it, or a name there would stay unknown here.
     if (line.ends_with('\r')) line.remove_suffix(1);
     usage_log::parse_line(line, items);
-    for (const usage_log::log_entry& e : items.entries) learn_names(names, e);
+    for (const usage_log::log_entry& e : items.entries) {
+      // A compiler-error line's student is that of the build it labels, or it is shown nowhere.
+      if (e.kind != usage_log::entry_kind::compiler_error) learn_names(names, e);
+    }
   };
   for (std::size_t i = 0; i < o.logs.size(); ++i) {
     const std::string error = read_log(o.logs[i], on_line, extents[i]);
@@ -204,6 +209,14 @@ int run(int argc, char** argv) {
     if (!error.empty()) return fail(error);
   }
   usage_log::line_items items;
+  pending_errors errors;
+  // A compiler-error line outside the period or groups asked is left out with its build, read
+  // with it or not.
+  const orphan_handler orphan = [&](const usage_log::log_entry& e) {
+    if (kept(o, e)) ++t.skipped[static_cast<std::size_t>(usage_log::skip_kind::orphan_error)];
+  };
+  std::string kind;
+  compiler_error shown;
   const line_handler on_line = [&](std::string_view line, bool whole) {
     if (!whole) {
       ++t.skipped[static_cast<std::size_t>(usage_log::skip_kind::unrecognised)];
@@ -216,6 +229,9 @@ int run(int argc, char** argv) {
       t.skipped[static_cast<std::size_t>(k)] += items.skipped[static_cast<std::size_t>(k)];
     if (!t.refusals_counted) t.skipped[static_cast<std::size_t>(usage_log::skip_kind::refusal)] = 0;
     for (usage_log::log_entry& e : items.entries) {
+      // A compiler-error line waits for its build entry, which labels its attempt with it.
+      const compiler_error* error = take_entry(errors, e, orphan);
+      if (e.kind == usage_log::entry_kind::compiler_error) continue;
       if (!o.groups.empty()) note_group(groups, e.group);
       if (!kept(o, e)) {
         ++t.left_out;
@@ -224,14 +240,26 @@ int run(int argc, char** argv) {
       // The student is told by the login and uid as logged, shown as the pseudonyms.
       const std::string_view login = e.login, uid = e.uid;
       if (o.anonymise) anonymise(names, e);
-      if (!o.csv_dir.empty()) write_entry_row(csv, e);
+      error_label label;
+      if (error != nullptr) {
+        shown = *error;
+        error_kind(shown.message, kind);
+        if (o.anonymise) anonymise_error(names, shown, kind);
+        label = {kind, shown.message};
+      }
+      if (!o.csv_dir.empty()) {
+        write_entry_row(csv, e);
+        if (error != nullptr) write_error_row(csv, e, shown, kind);
+      }
       tally_entry(t, e, login, uid);
+      if (error != nullptr) tally_error(t, label);
     }
   };
   std::string sources;
   for (std::size_t i = 0; i < o.logs.size(); ++i) {
     const std::string error = read_log(o.logs[i], on_line, extents[i]);
     if (!error.empty()) return fail(log_name(o.logs[i]) + ": " + error);
+    finish_log(errors, orphan);
     sources += (sources.empty() ? "" : ", ") + log_name(o.logs[i]);
   }
   if (o.anonymise) sources = anonymised_text(names, sources);

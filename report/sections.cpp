@@ -40,6 +40,13 @@ cell seconds_cell(long long seconds) { return {cell_kind::seconds, {}, static_ca
 cell day_cell(long long day) { return {cell_kind::day, {}, static_cast<double>(day)}; }
 cell rate_cell(double rate) { return {cell_kind::rate, {}, rate}; }
 
+// A repeated error density, with two decimals.
+cell density_cell(double density) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", density);
+  return {cell_kind::number, text};
+}
+
 void append_counts(std::vector<cell>& row, const outcome_counts& c) {
   for (const long long n : {c.attempts(), c.builds, c.successes, c.failures, c.refused, c.unknown})
     row.push_back(number_cell(n));
@@ -168,6 +175,7 @@ section groups_section(const tally& t) {
     if (s.bars.size() < k_page_rows) s.bars.push_back({g.name, {rate < 0 ? 0 : rate}});
   }
   bound_rows(s, s.rows.size(), k_screen_rows);
+  s.screen_rank = 1;
   s.page_rest = "groups.csv";
   s.screen_rest = "groups.csv, the page";
   s.screen = counts_on_screen("Group", -10);
@@ -226,7 +234,9 @@ section exercises_section(const tally& t) {
   for (const column& c : k_rule_columns) s.columns.push_back({"", c.csv});
   s.columns.insert(s.columns.end(), {{"", "fixed"}, {"", "median_fix_s"}, {"", "p90_fix_s"}, {"", "open"}});
   s.columns.insert(s.columns.end(), std::begin(k_attempt_columns), std::end(k_attempt_columns));
-  s.columns.insert(s.columns.end(), {{"", "reached_ok"}, {"", "median_attempts_to_ok"}, {"", "stray"}});
+  s.columns.insert(
+      s.columns.end(),
+      {{"", "reached_ok"}, {"", "median_attempts_to_ok"}, {"", "stray"}, {"", "top_error"}, {"", "top_error_count"}});
   std::size_t course_exercises = 0;
   for (const std::uint32_t i : exercises_by_difficulty(t)) {
     const exercise_stats& e = t.exercises[i];
@@ -247,6 +257,8 @@ section exercises_section(const tally& t) {
     // Empty when nobody reached OK, as the other figures that have no value.
     row.push_back({cell_kind::number, e.median_attempts_to_ok < 0 ? "" : std::to_string(e.median_attempts_to_ok)});
     row.push_back(number_cell(e.stray ? 1 : 0));
+    row.push_back(text_cell(kind_text(t, e.top_error)));
+    row.push_back(number_cell(e.top_error_count));
     if (e.stray) continue;
     ++course_exercises;
     const outcome_counts& c = e.counts;
@@ -258,6 +270,8 @@ section exercises_section(const tally& t) {
     }
   }
   bound_rows(s, course_exercises, k_screen_rows);
+  s.screen_floor = 3;
+  s.screen_rank = 3;
   s.page_rest = "exercises.csv";
   s.screen_rest = "exercises.csv, the page";
   s.screen = {{success_column, "success", 0, 8},         {attempts_column, "attempts", 1, 8},
@@ -378,6 +392,123 @@ section exercise_rules_section(const tally& t) {
   return s;
 }
 
+// The kinds of compiler error, most error lines first, then by text.
+std::vector<std::uint32_t> kinds_by_lines(const tally& t) {
+  std::vector<std::uint32_t> order(t.kinds.size());
+  for (std::uint32_t k = 0; k < order.size(); ++k) order[k] = k;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    if (t.kinds[a].lines != t.kinds[b].lines) return t.kinds[a].lines > t.kinds[b].lines;
+    return kind_text(t, a) < kind_text(t, b);
+  });
+  return order;
+}
+
+// The errors the class hits most: each kind of compiler error with its lines, their share of the
+// failed attempts, its students and exercises, and the time to fix of the episodes it opened.
+section error_kinds_section(const tally& t) {
+  section s{.id = "error-kinds", .title = "Compiler errors hit most"};
+  if (t.error_lines == 0) {
+    s.note =
+        "No compiler-error line in these logs: orvik writes one before the entry of each failed build, with the "
+        "first error the compiler printed, when compiler-error logging is on.";
+    s.on_screen = false;
+    return s;
+  }
+  s.note =
+      "Each failed build's first compiler error, by kind: its message with every name in quotes that is no reserved "
+      "word of Ada written _ and every number outside quotes written N. Share: of all failed attempts. Time to fix: "
+      "of the episodes a failed build of that kind opened (from it to the next success of the student on the "
+      "exercise).";
+  char title[160];
+  std::snprintf(title, sizeof title, "Errors: %lld compiler-error line%s of %lld failed attempt%s, %zu kind%s",
+                t.error_lines, t.error_lines == 1 ? "" : "s", t.total.failures, t.total.failures == 1 ? "" : "s",
+                t.kinds.size(), t.kinds.size() == 1 ? "" : "s");
+  s.screen_title = title;
+  s.chart = chart_kind::rows;
+  s.frame = {"chart-error-kinds",
+             "Compiler-error lines by kind",
+             "error lines",
+             "kind",
+             {"error lines"},
+             {"#ad1457"},
+             "",
+             470};
+  s.columns = {{"kind", ""},      {"error lines", ""},          {"of failed", ""},       {"students", ""},
+               {"exercises", ""}, {"time to fix (median)", ""}, {"90th percentile", ""}, {"fixed", ""},
+               {"example", ""}};
+  const double failures = static_cast<double>(std::max<long long>(t.total.failures, 1));
+  for (const std::uint32_t k : kinds_by_lines(t)) {
+    const error_kind_stats& kind = t.kinds[k];
+    const std::string_view text = kind_text(t, k);
+    s.rows.push_back({text_cell(text), number_cell(kind.lines),
+                      rate_cell(100.0 * static_cast<double>(kind.lines) / failures), number_cell(kind.students),
+                      number_cell(kind.exercises), seconds_cell(kind.median_fix), seconds_cell(kind.p90_fix),
+                      number_cell(kind.fixed), text_cell(kind.example)});
+    if (s.bars.size() < k_page_error_kinds) s.bars.push_back({std::string(text), {static_cast<double>(kind.lines)}});
+  }
+  s.listed = s.rows.size();
+  s.page_rows = std::min(s.rows.size(), k_page_error_kinds);
+  s.screen_rows = std::min(s.rows.size(), k_screen_error_kinds);
+  s.screen_floor = 3;
+  s.screen_rank = 4;
+  s.page_rest = "errors.csv";
+  s.screen_rest = "errors.csv, the page";
+  s.screen = {
+      {1, "lines", 0, 6}, {2, "share", 1, 8}, {3, "students", 1, 8}, {5, "fix (median)", 1, 12}, {0, "kind", 2, 0}};
+  return s;
+}
+
+// The students who repeat an error most, by Becker's repeated error density.
+section repeated_errors_section(const tally& t) {
+  section s{.id = "repeated-errors", .title = "Repeated errors"};
+  s.on_page = s.on_screen = t.error_lines > 0;
+  s.note =
+      "A student's failed builds on one exercise, in time order, make strings of builds in a row whose first "
+      "compiler errors have the same kind; a success, a refused attempt, a build without an error line or an error "
+      "of another kind ends a string. A string of n builds has r = n - 1 repeats, and the student's repeated error "
+      "density (Becker, 2016) adds up r * r / (r + 1) over them: it grows with repeats, faster with long strings of "
+      "one error than with as many repeats of several. The students of highest density, with the kind they "
+      "repeated most; students.csv has every student's.";
+  s.screen_title = "Repeated errors: students by repeated error density (Becker), highest first";
+  s.columns = {{"student", ""},
+               {"group", ""},
+               {"repeated error density", ""},
+               {"error lines", ""},
+               {"its repeats", ""},
+               {"most repeated kind", ""},
+               {"", ""}};
+  std::vector<std::uint32_t> order;
+  for (std::uint32_t i = 0; i < t.students.size(); ++i) {
+    if (t.students[i].repeated_error_density > 0) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const student_stats &x = t.students[a], &y = t.students[b];
+    if (x.repeated_error_density != y.repeated_error_density)
+      return x.repeated_error_density > y.repeated_error_density;
+    return std::tie(x.login, x.uid, a) < std::tie(y.login, y.uid, b);
+  });
+  for (const std::uint32_t i : order) {
+    if (s.rows.size() == k_repeating_students) break;
+    const student_stats& st = t.students[i];
+    const std::string who = st.login + (st.uid.empty() ? "" : " (" + st.uid + ")");
+    const std::string_view kind = kind_text(t, st.most_repeated_kind);
+    s.rows.push_back({text_cell(who), text_cell(st.group), density_cell(st.repeated_error_density),
+                      number_cell(st.errors), number_cell(st.most_repeats), text_cell(kind),
+                      text_cell(who + ", " + st.group + ": " + std::string(kind))});
+  }
+  s.listed = order.size();
+  s.page_rows = s.screen_rows = s.rows.size();
+  s.screen_floor = 2;
+  s.screen_rank = 2;
+  s.page_rest = s.screen_rest = "students.csv";
+  s.screen = {{2, "density", 0, 8}, {3, "errors", 1, 7}, {6, "login (uid), group: most repeated kind", 2, 0}};
+  if (order.empty()) {
+    s.note += " Nobody repeated an error.";
+    s.on_screen = false;
+  }
+  return s;
+}
+
 section libraries_section(const tally& t) {
   section s{.id = "libraries", .title = "Libraries used", .on_screen = false, .chart = chart_kind::rows};
   s.frame = {"chart-libraries",
@@ -447,6 +578,8 @@ section stuck_section(const tally& t, const std::vector<stuck_student>& stuck_li
                       text_cell(who)});
   }
   bound_rows(s, stuck_list.size(), k_screen_stuck_rows);
+  s.screen_floor = 3;
+  s.screen_rank = 5;
   s.page_rest = "stuck.csv";
   s.screen_rest = "stuck.csv, the page";
   s.screen = {{7, "attempts", 0, 8}, {6, "minutes", 1, 7}, {9, "login (uid), group, exercise: last, machine", 2, 0}};
@@ -536,6 +669,7 @@ section students_section(const tally& t, const std::vector<stuck_student>& stuck
                                              {"", "first_date"},
                                              {"", "last_date"},
                                              {"", "faults"}});
+  s.columns.insert(s.columns.end(), {{"", "errors"}, {"", "repeated_error_density"}});
   std::vector<long long> longest_run(t.students.size(), 0);
   for (const pair_stats& pair : t.pairs) longest_run[pair.student] = std::max(longest_run[pair.student], pair.walk.run);
   // The stuck list is longest run first: a student's first entry there is the exercise named.
@@ -557,6 +691,8 @@ section students_section(const tally& t, const std::vector<stuck_student>& stuck
     row.push_back(day_cell(st.last_day));
     row.push_back(number_cell(st.counts.refused));
     append_attempts(row, st.counts);
+    row.push_back(number_cell(st.errors));
+    row.push_back(density_cell(st.repeated_error_density));
   }
   return s;
 }
@@ -648,6 +784,8 @@ report_model compute_sections(const tally& t, bool csv_rows) {
   list.push_back(time_to_fix_section(t));
   list.push_back(rules_section(t));
   if (t.total.refused > 0) list.push_back(exercise_rules_section(t));
+  list.push_back(error_kinds_section(t));
+  list.push_back(repeated_errors_section(t));
   list.push_back(libraries_section(t));
   list.push_back(identities_section(t));
   list.push_back(students_section(t, stuck_list));

@@ -12,8 +12,13 @@ namespace report {
 
 // How many rows of a list (groups, lab machines, exercises, students, identities) the page and the
 // summary show at most, the largest first; the CSV files have them all. The summary fits in 40
-// lines of 100 columns, so it shows fewer lab machines (the stuck students name theirs).
+// lines of 100 columns, so it shows fewer lab machines (the stuck students name theirs), and when
+// every list is full it shows fewer rows of each (see `section::screen_floor`).
 inline constexpr std::size_t k_page_rows = 30, k_screen_rows = 5, k_screen_stuck_rows = 5, k_screen_host_rows = 3;
+
+// The kinds of compiler error the page charts and lists, and the summary; the students of highest
+// repeated error density both list.
+inline constexpr std::size_t k_page_error_kinds = 15, k_screen_error_kinds = 10, k_repeating_students = 10;
 
 // The student-by-exercise table on the page holds at most this many students and exercises.
 inline constexpr std::size_t k_progress_students = 500, k_progress_exercises = 40;
@@ -91,6 +96,11 @@ struct section {
   std::vector<screen_column> screen{};
   // Where the rows the summary leaves out can be read, said after them ("hosts.csv, the page").
   std::string_view screen_rest{};
+  // When the lists do not all fit the summary's lines, it shows fewer rows of them, down to
+  // `screen_floor` (then to one, then none): of the list that shows most rows above its floor
+  // first, of the lowest `screen_rank` among those that show as many.
+  std::size_t screen_floor = 1;
+  int screen_rank = 0;
   chart_kind chart = chart_kind::none;
   chart_frame frame{};
   std::vector<bar> bars{};  // of a column or row chart

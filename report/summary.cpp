@@ -1,5 +1,6 @@
 #include "report/summary.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/escape.h"
@@ -11,8 +12,9 @@ namespace {
 // The headline's labels, and the skipped line's, are padded to this width.
 constexpr int k_label_width = 11;
 
-// The summary fits a terminal of this many columns; the page and the CSV files have the rest.
-constexpr std::size_t k_screen_width = 100;
+// The summary fits a terminal of this many columns and lines; the page and the CSV files have the
+// rest.
+constexpr std::size_t k_screen_width = 100, k_screen_lines = 40;
 
 std::string row(const char* format, auto... values) {
   char text[512];
@@ -114,20 +116,20 @@ std::string headline_text(const headline& h) {
   return out;
 }
 
-// The column headings, then the rows the screen shows.
-void append_table(std::string& out, const section& s) {
+// The column headings, then the first `rows` rows.
+void append_table(std::string& out, const section& s, std::size_t rows) {
   std::string line;
   for (const screen_column& c : s.screen) append_column(line, c, c.heading);
   out += fit_width(line) + '\n';
-  for (std::size_t r = 0; r < s.screen_rows; ++r) {
+  for (std::size_t r = 0; r < rows; ++r) {
     line.clear();
     for (const screen_column& c : s.screen) append_column(line, c, screen_text(s.rows[r][c.column]));
     out += fit_width(line) + '\n';
   }
-  if (s.listed > s.screen_rows) {
+  if (s.listed > rows) {
     // One format string: short literals glued into a std::string end up in the binary cut into
     // pieces that a spelling check reads as misspelt words.
-    out += row("and %zu more (%s)\n", s.listed - s.screen_rows, std::string(s.screen_rest).c_str());
+    out += row("and %zu more (%s)\n", s.listed - rows, std::string(s.screen_rest).c_str());
   }
 }
 
@@ -158,20 +160,59 @@ void append_one_line(std::string& out, const section& s) {
   append_wrapped(out, first, words);
 }
 
-}  // namespace
-
-std::string render_summary(const report_model& model) {
+// The summary with `rows[i]` rows of the list of section i.
+std::string summary_with(const report_model& model, const std::vector<std::size_t>& rows) {
   std::string out = about_text(model.about) + headline_text(model.head);
-  for (const section& s : model.sections) {
+  for (std::size_t i = 0; i < model.sections.size(); ++i) {
+    const section& s = model.sections[i];
     if (!s.on_screen) continue;
     if (s.screen_one_line) {
       append_one_line(out, s);
       continue;
     }
     if (!s.screen_title.empty()) out += fit_width(s.screen_title) + '\n';
-    if (!s.screen.empty()) append_table(out, s);
+    if (!s.screen.empty()) append_table(out, s, rows[i]);
   }
   return out;
+}
+
+// Shortens one list by a line, as `section::screen_floor` says; false when none can be. A list
+// shown whole first loses two rows, as one would only give way to its "and N more".
+bool shorten_a_list(const report_model& model, std::vector<std::size_t>& rows) {
+  for (int pass = 0; pass < 3; ++pass) {
+    std::size_t pick = std::string::npos, most = 0, step = 1;
+    for (std::size_t i = 0; i < model.sections.size(); ++i) {
+      const section& s = model.sections[i];
+      if (!s.on_screen || s.screen_one_line || s.screen.empty()) continue;
+      const std::size_t floor = pass == 0 ? s.screen_floor : pass == 1 ? std::min<std::size_t>(s.screen_floor, 1) : 0;
+      const std::size_t cut = rows[i] == s.listed ? 2 : 1;
+      if (rows[i] < floor + cut) continue;
+      const std::size_t above = rows[i] - floor;
+      if (above > most || (above == most && s.screen_rank < model.sections[pick].screen_rank)) {
+        pick = i;
+        most = above;
+        step = cut;
+      }
+    }
+    if (pick != std::string::npos) {
+      rows[pick] -= step;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string render_summary(const report_model& model) {
+  // Each list shows its largest rows; when they do not all fit, lists lose a row one at a time.
+  std::vector<std::size_t> rows;
+  for (const section& s : model.sections) rows.push_back(s.screen_rows);
+  for (;;) {
+    std::string out = summary_with(model, rows);
+    const auto lines = static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n'));
+    if (lines <= k_screen_lines || !shorten_a_list(model, rows)) return out;
+  }
 }
 
 }  // namespace report

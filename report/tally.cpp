@@ -180,6 +180,89 @@ void count_actors(tally& t, std::string_view actors) {
 
 }  // namespace
 
+void tally_error(tally& t, const error_label& error) {
+  if (!t.last_failed) return;
+  // One line labels an attempt.
+  t.last_failed = false;
+  const std::uint32_t student = t.last_student, exercise = t.last_exercise, pair_number = t.last_pair;
+  bool added = false;
+  const std::uint32_t kind = index_add(t.kind_index, error.kind, added);
+  if (added) {
+    t.kinds.emplace_back();
+    t.kinds.back().example.assign(error.message);
+  }
+  error_kind_stats& k = t.kinds[kind];
+  ++k.lines;
+  ++t.error_lines;
+  ++t.students[student].errors;
+  ++t.exercises[exercise].errors;
+  ++flat_find(t.kind_students, pair_key(kind, student), added);
+  if (added) ++k.students;
+  ++flat_find(t.kind_exercises, pair_key(kind, exercise), added);
+  if (added) ++k.exercises;
+  // An attempt left out of the time order has no place to label.
+  if (!t.last_in_list) return;
+  pair_stats& pair = t.pairs[pair_number];
+  long long& number = flat_find(t.labelled_pairs, pair_number, added);
+  if (added) {
+    number = static_cast<long long>(t.attempt_kinds.size());
+    t.attempt_kinds.emplace_back();
+    pair.labelled = true;
+  }
+  std::vector<std::uint32_t>& kinds = t.attempt_kinds[static_cast<std::size_t>(number)];
+  kinds.resize(pair.attempts.attempts.size(), 0);
+  kinds.back() = kind + 1;
+}
+
+namespace {
+
+// Whether kind `a` comes before kind `b` among kinds of equal counts: by text, so that the order of
+// the logs read does not change which one a list names.
+bool kind_before(const tally& t, std::uint32_t a, std::uint32_t b) { return kind_text(t, a) < kind_text(t, b); }
+
+// Each exercise's most frequent kind of error.
+void find_top_errors(tally& t) {
+  for (const auto& [stored, count] : t.kind_exercises.slots) {
+    if (stored == 0) continue;
+    const std::uint64_t key = stored - 1;
+    const auto kind = static_cast<std::uint32_t>(key >> 32);
+    exercise_stats& x = t.exercises[static_cast<std::uint32_t>(key)];
+    if (count > x.top_error_count || (count == x.top_error_count && kind_before(t, kind, x.top_error))) {
+      x.top_error = kind;
+      x.top_error_count = count;
+    }
+  }
+}
+
+// Each student's repeated error density and most repeated kind, from the strings of the pairs.
+void count_repeats(tally& t, const std::vector<std::pair<std::uint32_t, kind_walk>>& strings_by_pair) {
+  flat_counts repeats;  // student << 32 | kind -> repeats
+  for (const auto& [pair, walk] : strings_by_pair) {
+    const std::uint32_t student = t.pairs[pair].student;
+    for (const auto& [kind, builds] : walk.strings) {
+      const long long r = builds - 1;
+      t.students[student].repeated_error_density += static_cast<double>(r * r) / static_cast<double>(r + 1);
+      bool added = false;
+      flat_find(repeats, pair_key(student, kind), added) += r;
+    }
+  }
+  for (const auto& [stored, r] : repeats.slots) {
+    if (stored == 0) continue;
+    const auto kind = static_cast<std::uint32_t>(stored - 1);
+    student_stats& s = t.students[static_cast<std::uint32_t>((stored - 1) >> 32)];
+    if (r > s.most_repeats || (r == s.most_repeats && kind_before(t, kind, s.most_repeated_kind))) {
+      s.most_repeated_kind = kind;
+      s.most_repeats = r;
+    }
+  }
+}
+
+}  // namespace
+
+std::string_view kind_text(const tally& t, std::uint32_t kind) {
+  return kind < t.kind_index.keys.size() ? std::string_view(t.kind_index.keys[kind]) : std::string_view();
+}
+
 std::uint32_t index_find(const text_index& index, std::string_view key) {
   if (index.slots.empty()) return UINT32_MAX;
   const std::uint64_t hash = text_hash{}(key);
@@ -295,10 +378,16 @@ void tally_entry(tally& t, const usage_log::log_entry& e, std::string_view login
     count(*c, o);
   const stamp_number stamp = stamp_number_of(e.date_stamp, e.day);
   long long offset = 0;
-  if (parse_offset(e.time_offset, offset) && add_attempt(pair.attempts, offset, o))
+  const bool in_list = parse_offset(e.time_offset, offset) && add_attempt(pair.attempts, offset, o);
+  if (in_list)
     note_time(t, pair, x, e, offset, stamp, o, host);
   else
     ++t.untimed;
+  t.last_student = student;
+  t.last_exercise = exercise;
+  t.last_pair = static_cast<std::uint32_t>(&pair - t.pairs.data());
+  t.last_failed = o == outcome::failed;
+  t.last_in_list = in_list;
   if (e.day < 0) {
     ++t.undated;
   } else {
@@ -314,8 +403,21 @@ void tally_entry(tally& t, const usage_log::log_entry& e, std::string_view login
 
 void finish_tally(tally& t) {
   std::vector<std::vector<long long>> fixes(t.exercises.size()), to_ok(t.exercises.size());
-  for (pair_stats& pair : t.pairs) {
-    pair.walk = walk_attempts(pair.attempts, fixes[pair.exercise]);
+  std::vector<std::vector<long long>> kind_fixes(t.kinds.size());
+  std::vector<std::pair<std::uint32_t, kind_walk>> strings;  // of the labelled pairs that have any
+  for (std::uint32_t p = 0; p < t.pairs.size(); ++p) {
+    pair_stats& pair = t.pairs[p];
+    if (pair.labelled) {
+      std::vector<std::uint32_t>& kinds = t.attempt_kinds[static_cast<std::size_t>(*flat_lookup(t.labelled_pairs, p))];
+      kinds.resize(pair.attempts.attempts.size(), 0);
+      kind_walk by_kind;
+      pair.walk = walk_attempts(pair.attempts, fixes[pair.exercise], kinds, by_kind);
+      for (const auto& [kind, seconds] : by_kind.fixes) kind_fixes[kind].push_back(seconds);
+      if (!by_kind.strings.empty()) strings.emplace_back(p, std::move(by_kind));
+      kinds = {};
+    } else {
+      pair.walk = walk_attempts(pair.attempts, fixes[pair.exercise]);
+    }
     exercise_stats& x = t.exercises[pair.exercise];
     if (pair.walk.open) ++x.open;
     if (pair.counts.successes > 0) ++x.reached_ok;
@@ -333,6 +435,15 @@ void finish_tally(tally& t) {
     x.median_attempts_to_ok = nearest_rank(to_ok[i], 50);
     x.stray = is_stray(x.students, x.counts.attempts(), class_size);
   }
+  for (std::size_t k = 0; k < kind_fixes.size(); ++k) {
+    std::sort(kind_fixes[k].begin(), kind_fixes[k].end());
+    error_kind_stats& kind = t.kinds[k];
+    kind.fixed = static_cast<long long>(kind_fixes[k].size());
+    kind.median_fix = nearest_rank(kind_fixes[k], 50);
+    kind.p90_fix = nearest_rank(kind_fixes[k], 90);
+  }
+  find_top_errors(t);
+  count_repeats(t, strings);
 }
 
 bool is_stray(long long students, long long attempts, long long class_size) {

@@ -89,6 +89,12 @@ struct student_stats {
   std::string login, uid, group;  // the group of the student's latest entry
   outcome_counts counts;
   long long exercises = 0;  // distinct exercises attempted
+  long long errors = 0;     // compiler-error lines of the student's failed builds
+  // Set by `finish_tally`: the repeated error density, and the kind of error the student repeated
+  // most with its repeats (UINT32_MAX and 0 when none was repeated).
+  double repeated_error_density = 0;
+  std::uint32_t most_repeated_kind = UINT32_MAX;
+  long long most_repeats = 0;
   long long first_day = -1, last_day = -1;
   std::uint32_t last_group = UINT32_MAX;  // index of the group of the student's latest entry
   std::uint8_t rules_broken = 0;          // bit r set once the student broke rule r
@@ -110,6 +116,20 @@ struct exercise_stats {
   long long fixed = 0, open = 0, median_fix = -1, p90_fix = -1;
   long long reached_ok = 0, median_attempts_to_ok = -1;
   bool stray = false;
+  // Compiler-error lines, and (set by `finish_tally`) the kind the exercise's lines have most
+  // often with their count (UINT32_MAX and 0 when it has none).
+  long long errors = 0;
+  std::uint32_t top_error = UINT32_MAX;
+  long long top_error_count = 0;
+};
+
+// A kind of compiler error (error_kind.h) and what its error lines add up to.
+struct error_kind_stats {
+  std::string example;  // the message of its first error line, as logged
+  long long lines = 0, students = 0, exercises = 0;
+  // Set by `finish_tally`: the episodes that a failed build of this kind opened and a success
+  // closed, and the median and 90th percentile of their times to fix in seconds (-1 when none).
+  long long fixed = 0, median_fix = -1, p90_fix = -1;
 };
 
 struct group_stats {
@@ -140,6 +160,10 @@ struct pair_stats {
   std::uint8_t latest_rule = 0, latest_status_length = 0;
   bool has_latest = false;
   std::array<char, 15> latest_status{};
+  // An attempt kept in `attempts` has a kind of compiler error: its kinds are in the tally's
+  // `attempt_kinds` (this flag sits in what would be padding, so that logs without compiler-error
+  // lines keep no more per pair).
+  bool labelled = false;
   // Set by `finish_tally`: the walk of the attempts in time order.
   attempt_walk walk;
 };
@@ -169,7 +193,17 @@ struct tally {
   std::vector<std::uint64_t> actor_marks;  // by library: the number of the latest entry naming it
   std::uint64_t entry_number = 0;
   std::vector<pair_stats> pairs;
-  flat_counts pair_index;                      // student << 32 | exercise -> number in `pairs`
+  flat_counts pair_index;  // student << 32 | exercise -> number in `pairs`
+  // Compiler-error lines: the kinds, numbered in order of first appearance; the lines of each kind
+  // by student and by exercise (kind << 32 | student or exercise -> lines); and the kind of each
+  // attempt of a labelled pair, kept only for those: pair -> number in `attempt_kinds`, whose
+  // entry holds kind + 1 for each attempt of the pair's list (0 for none, and none past its end).
+  std::vector<error_kind_stats> kinds;
+  text_index kind_index;
+  long long error_lines = 0;
+  flat_counts kind_students, kind_exercises;
+  flat_counts labelled_pairs;
+  std::vector<std::vector<std::uint32_t>> attempt_kinds;
   rule_counts rule_faults{}, rule_students{};  // fault lines, and the students who wrote them, by rule
   long long untimed = 0;                       // attempts left out of the time order: offsets that cannot be ordered
   std::unordered_set<std::uint64_t> group_students;  // group << 32 | student
@@ -192,6 +226,10 @@ struct tally {
   outcome_counts* cached_day_counts = nullptr;
   std::size_t cached_weekday = 0;
   std::uint32_t cached_host = UINT32_MAX;  // the host of the latest entry: lines come in runs of one host
+  // The attempt tallied last, which a compiler-error line read with it labels: its student,
+  // exercise and pair, whether its outcome is failed, and whether it is in its pair's list.
+  std::uint32_t last_student = 0, last_exercise = 0, last_pair = 0;
+  bool last_failed = false, last_in_list = false;
 };
 
 // The outcome of an attempt: a fault line is refused, a build entry OK, failed or unknown.
@@ -207,6 +245,16 @@ void tally_entry(tally& t, const usage_log::log_entry& e);
 // outputs show by the login and uid of `e`.
 void tally_entry(tally& t, const usage_log::log_entry& e, std::string_view login, std::string_view uid);
 
+// The compiler-error line of a failed build as the tally takes it: its kind (error_kind.h) and its
+// message.
+struct error_label {
+  std::string_view kind, message;
+};
+
+// Adds compiler-error line `error`, read with the entry tallied last, to `t`: it labels that
+// attempt when it is a failed build, and is left out otherwise.
+void tally_error(tally& t, const error_label& error);
+
 // A student seen with a login and a uid, of which one was also seen with another.
 struct identity_conflict {
   std::uint32_t student = 0;
@@ -218,7 +266,14 @@ struct identity_conflict {
 std::vector<identity_conflict> identity_conflicts(const tally& t);
 
 // Computes what needs every attempt first: each exercise's time-to-fix and attempts to a success,
-// the stray exercises, each pair's walk. Call once, after the last entry.
+// the stray exercises, each pair's walk; each kind of compiler error's time to fix, each
+// exercise's most frequent kind, each student's repeated error density and most repeated kind.
+// Call once, after the last entry.
+//
+// The repeated error density (Becker, 2016) tells a student who makes the same error again and
+// again from one who makes as many errors of different kinds: each string of n failed builds in a
+// row of one kind (kind_walk) has r = n - 1 repeats and adds r * r / (r + 1), so that long strings
+// weigh more than as many short ones.
 void finish_tally(tally& t);
 
 // Whether an exercise tried by `students` students in `attempts` attempts, in a period where
@@ -240,6 +295,9 @@ struct stuck_student {
 // The students stuck as `t.stuck` says, after `finish_tally`: longest run first, then by login.
 // A student may be stuck on several exercises.
 std::vector<stuck_student> stuck_students(const tally& t);
+
+// The text of kind number `kind` of `t`.
+std::string_view kind_text(const tally& t, std::uint32_t kind);
 
 // Success rate in percent: successes over the attempts whose outcome is known, or -1 when none is.
 double success_rate(const outcome_counts& c);

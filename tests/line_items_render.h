@@ -8,12 +8,23 @@
 namespace test_support {
 
 // One line for all that a parse found: each entry's fields separated by '|' (status "?" when the
-// outcome is unknown; for a fault line, its rule and position instead of actors and status; then
-// " @host" when a syslog line named one), then the counts of refusals, orphan outcomes,
-// unrecognised pieces and other programs' lines, and of fragments when there are any.
+// outcome is unknown; for a fault line, its rule and position instead of actors and status; for a
+// compiler-error line, its record's fields and "erreur " and its rest; then " @host" when a syslog
+// line named one), then the counts of refusals, orphan outcomes, unrecognised pieces and other
+// programs' lines, and of fragments when there are any.
 inline std::string render(const usage_log::line_items& items) {
   std::string out;
   for (const usage_log::log_entry& e : items.entries) {
+    if (e.kind == usage_log::entry_kind::compiler_error) {
+      for (const std::string_view f : {e.time_offset, e.date_stamp, e.group, e.login, e.uid}) {
+        out += f;
+        out += '|';
+      }
+      out += "erreur " + std::string(e.error_rest);
+      if (!e.host.empty()) out += " @" + std::string(e.host);
+      out += "; ";
+      continue;
+    }
     for (const std::string_view f :
          {e.time_offset, e.date_stamp, e.group, e.login, e.uid, e.directory, e.source, e.size}) {
       out += f;

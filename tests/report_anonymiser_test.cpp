@@ -139,6 +139,45 @@ TEST(Anonymise, NoLoginUidOrHomeLeftInAnyTextOfTheEntries) {
   }
 }
 
+// The entry of `line`, a literal its views point into.
+usage_log::log_entry entry_of(std::string_view line) {
+  line_items items;
+  usage_log::parse_line(line, items);
+  return items.entries.at(0);
+}
+
+// A compiler error's message may name a student outside quotes, or in a name its cut left whole
+// only in part: it is written as its kind, whose names are cleaned too; the file keeps its name.
+TEST(Anonymise, ACompilerErrorIsItsKindWithoutLoginOrUid) {
+  report::anonymiser names;
+  names.key = k_key;
+  learn_all(names, {"1##C#alice#1001# compile /home/alice/td1/a.adb (9 bytes)  ..   *OK*",
+                    "2##C#cy#1002# compile /home/cy/td1/a.adb (9 bytes)  ..   *OK*"});
+  const std::string alice = student("alice", "1001"), cy = student("cy", "1002");
+  const struct {
+    std::string file, message, kind, shown_file, shown_kind;
+  } cases[] = {
+      {"a.adb", "\"Alice_Var\" is undefined", "\"_\" is undefined", "a.adb", "\"_\" is undefined"},
+      {"/home/alice/td1/alice_tp.adb", "file alice_tp.adb not found", "file alice_tp.adb not found", alice + "_tp.adb",
+       "file " + alice + "_tp.adb not found"},
+      {"cy.adb", "unit cy of uid 1002 and \"Cy\"", "unit cy of uid N and \"_\"", cy + ".adb",
+       "unit " + cy + " of uid N and \"_\""},
+      {"", "", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    report::compiler_error error{.file = c.file, .line = "1", .column = "2", .count = "3", .message = c.message};
+    std::string kind = c.kind;
+    usage_log::log_entry e = entry_of("3##C#alice#1001# compile /home/alice/td1/a.adb (9 bytes)  ..   *ERREUR* 1");
+    report::anonymise(names, e);
+    report::anonymise_error(names, error, kind);
+    EXPECT_EQ(kind, c.shown_kind);
+    EXPECT_EQ(error.message, c.shown_kind);
+    EXPECT_EQ(error.file, c.shown_file);
+    EXPECT_EQ(error.line, "1");
+  }
+}
+
 TEST(Anonymise, ALoginSeenOnlyOnTheSecondReadingStillLosesItsLoginAndUid) {
   report::anonymiser names;
   names.key = k_key;

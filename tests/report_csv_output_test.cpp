@@ -74,6 +74,43 @@ TEST(EntryCsvs, OneRowPerEntryOrFaultLineInTheColumnsOfTheHeader) {
             "-10,,C,'=bob,1001,/h,'+a.adb,-1,1,1,7,pc3\r\n");
 }
 
+// errors.csv: the build's fields, then the error's; line, column and count as numbers, and the
+// message and the kind as texts that no spreadsheet takes for a formula.
+TEST(EntryCsvs, ErrorsCsvOneRowPerErrorLineReadWithItsBuild) {
+  const test_support::temp_dir dir;
+  report::entry_csvs csv;
+  ASSERT_EQ(report::open_entry_csvs(csv, dir.path + "/out"), "");
+  usage_log::line_items build, error;
+  const struct {
+    std::string error, build, kind;
+  } cases[] = {
+      {"601219962#2026-12-12--10:31:02#C#alice#1001# erreur /home/alice/td3/m.adb (412 bytes) m.adb:05:09 003 "
+       "\"Y\" is undefined, expected 2",
+       "601219962#2026-12-12--10:31:02#C#alice#1001# compile /home/alice/td3/m.adb (412 bytes) ecran ..   *ERREUR* 4",
+       "\"_\" is undefined, expected N"},
+      {"Dec 12 10:31:02 pc3 orvik[1]: 7##C#bob#1002# erreur /h/a,b/x.adb (1 bytes) =x.adb:0:0 1 =SUM(1,2)",
+       "Dec 12 10:31:02 pc3 orvik[1]: 7##C#bob#1002# compile /h/a,b/x.adb (1 bytes)  ..   *ERREUR* 1", "=SUM(N,N)"},
+  };
+  for (const auto& c : cases) {
+    usage_log::parse_line(c.error, error);
+    usage_log::parse_line(c.build, build);
+    ASSERT_EQ(error.entries.size(), 1u);
+    ASSERT_EQ(build.entries.size(), 1u);
+    report::compiler_error read;
+    ASSERT_TRUE(report::read_with_entry(error.entries[0], build.entries[0], read));
+    report::write_error_row(csv, build.entries[0], read, c.kind);
+  }
+  ASSERT_EQ(report::close_entry_csvs(csv), "");
+  EXPECT_EQ(test_support::read_file(dir.path + "/out/errors.csv"),
+            "time_offset,date,group,login,uid,directory,source,size,file,line,column,count,message,kind,host\r\n"
+            "601219962,2026-12-12T10:31:02,C,alice,1001,/home/alice/td3,m.adb,412,m.adb,5,9,3,"
+            "\"\"\"Y\"\" is undefined, expected 2\",\"\"\"_\"\" is undefined, expected N\",\r\n"
+            "7,,C,bob,1002,\"/h/a,b\",x.adb,1,'=x.adb,0,0,1,\"'=SUM(1,2)\",\"'=SUM(N,N)\",pc3\r\n");
+  // The other files have their header only.
+  EXPECT_EQ(test_support::read_file(dir.path + "/out/builds.csv"),
+            "time_offset,date,group,login,uid,directory,source,size,actors,status,host\r\n");
+}
+
 TEST(EntryCsvs, UnwritableDirectoryIsNamed) {
   report::entry_csvs csv;
   const std::string error = report::open_entry_csvs(csv, "/proc/orvik-report-test");

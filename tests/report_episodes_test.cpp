@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -138,6 +141,66 @@ TEST(Attempts, AWalkInTimeOrderWhateverTheLogOrder) {
       EXPECT_EQ(walk.run_first, c.run_first);
       EXPECT_EQ(walk.run_last, c.run_last);
     }
+  }
+}
+
+// Attempts with kinds of compiler error: 'a' to 'z' a failed build whose error line has that kind,
+// 'F' a failed build without one, 'S' a success, 'R' refused, 'U' unknown; `log_order` holds each
+// attempt's time and letter.
+TEST(Attempts, KindsGoWithTheirAttemptsIntoTimeOrder) {
+  using report::outcome;
+  const struct {
+    std::string label;
+    std::vector<std::pair<long long, char>> log_order;
+    std::vector<std::pair<std::uint32_t, long long>> fixes, strings;  // kind ('a' = 0), then seconds or builds
+  } cases[] = {
+      {"one kind three times, then a success: a string of 3, an episode of that kind",
+       {{0, 'a'}, {10, 'a'}, {20, 'a'}, {50, 'S'}},
+       {{0, 50}},
+       {{0, 3}}},
+      {"read out of order: the kinds follow their attempts",
+       {{20, 'a'}, {50, 'S'}, {0, 'b'}, {10, 'a'}},
+       {{1, 50}},
+       {{0, 2}}},
+      {"a different kind ends a string; a single build is no string",
+       {{0, 'a'}, {1, 'a'}, {2, 'b'}, {3, 'a'}, {4, 'a'}, {5, 'a'}},
+       {},
+       {{0, 2}, {0, 3}}},
+      {"a refused attempt, a build without an error line and a success end a string",
+       {{0, 'a'}, {1, 'a'}, {2, 'R'}, {3, 'a'}, {4, 'a'}, {5, 'F'}, {6, 'a'}, {7, 'a'}, {8, 'S'}, {9, 'a'}, {10, 'a'}},
+       {{0, 8}},
+       {{0, 2}, {0, 2}, {0, 2}, {0, 2}}},
+      {"unknown outcomes are skipped", {{0, 'a'}, {1, 'U'}, {2, 'a'}, {3, 'U'}}, {}, {{0, 2}}},
+      {"an episode opened by a refused attempt or a failed build without a line has no kind",
+       {{0, 'R'}, {5, 'a'}, {10, 'S'}, {20, 'F'}, {25, 'b'}, {40, 'S'}, {50, 'c'}, {51, 'R'}, {90, 'S'}},
+       {{2, 40}},
+       {}},
+      {"an episode still open gives no time", {{0, 'a'}, {9, 'a'}}, {}, {{0, 2}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    report::attempt_list list;
+    std::vector<std::uint32_t> kinds;
+    for (const auto& [offset, letter] : c.log_order) {
+      const outcome o = letter == 'S'   ? outcome::ok
+                        : letter == 'R' ? outcome::refused
+                        : letter == 'U' ? outcome::unknown
+                                        : outcome::failed;
+      ASSERT_TRUE(report::add_attempt(list, offset, o));
+      kinds.push_back(letter >= 'a' && letter <= 'z' ? static_cast<std::uint32_t>(letter - 'a' + 1) : 0);
+    }
+    std::vector<long long> fixes, plain_fixes;
+    report::kind_walk by_kind;
+    report::attempt_list plain = list;
+    const report::attempt_walk walk = report::walk_attempts(list, fixes, kinds, by_kind);
+    EXPECT_EQ(by_kind.fixes, c.fixes);
+    EXPECT_EQ(by_kind.strings, c.strings);
+    // The kinds change nothing of the walk itself.
+    const report::attempt_walk plain_walk = report::walk_attempts(plain, plain_fixes);
+    EXPECT_EQ(fixes, plain_fixes);
+    EXPECT_EQ(std::tie(walk.open, walk.run, walk.attempts_to_first_ok),
+              std::tie(plain_walk.open, plain_walk.run, plain_walk.attempts_to_first_ok));
+    EXPECT_EQ(list.attempts, plain.attempts);
   }
 }
 

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include "log_reading.h"
 #include "report/csv_output.h"
 #include "report/html_page.h"
 #include "report/summary.h"
@@ -18,11 +20,7 @@ namespace {
 // The model of the entries of `lines`, each a whole log line.
 report::report_model model_of(const std::vector<std::string>& lines) {
   report::tally t;
-  usage_log::line_items items;
-  for (const std::string& line : lines) {
-    usage_log::parse_line(line, items);
-    for (const usage_log::log_entry& e : items.entries) report::tally_entry(t, e);
-  }
+  test_support::tally_log(t, lines);
   report::finish_tally(t);
   return report::compute_sections(t);
 }
@@ -128,10 +126,14 @@ TEST(Sections, ExercisesRankedByShareNotOkWithStraysFoldedApart) {
   const report::section* s = find_section(m, "exercises");
   ASSERT_NE(s, nullptr);
   std::string ranked;
+  const auto stray = static_cast<std::size_t>(
+      std::find_if(s->columns.begin(), s->columns.end(), [](const report::column& c) { return c.csv == "stray"; }) -
+      s->columns.begin());
+  ASSERT_LT(stray, s->columns.size());
   for (const std::vector<report::cell>& row : s->rows) {
     // exercise, success, students, reached OK, median attempts to the first OK, stray
     ranked += row[0].text + " " + report::display_text(row[7]) + " " + row[8].text + " " + row[9].text + " " +
-              row[10].text + " " + row.back().text + "; ";
+              row[10].text + " " + row[stray].text + "; ";
   }
   EXPECT_EQ(ranked,
             "td9/x.adb 0.0 % 1 0 - 0; td2/b.adb 50.0 % 3 3 2 0; td4/d.adb 80.0 % 3 3 1 0; "
@@ -337,6 +339,18 @@ TEST(Summary, FitsFortyLinesOfAHundredColumnsWithEveryListFull) {
                     std::to_string(i) + "/" + std::string(200, 'y') + ".adb (9 bytes) ecran ..   *ERREUR* 1");
   lines.push_back("  *OK*");
   lines.push_back("not a line of the log");
+  // More kinds of compiler error than the summary lists, each repeated by a student of its own,
+  // with long messages, and an orphan.
+  for (int i = 0; i < 12; ++i) {
+    const std::string record = "1#2024-03-07--09:05:00#g1#r" + std::to_string(i) + "#" + std::to_string(7000 + i) + "#";
+    const std::string path = " /home/r/td/e1.adb (9 bytes) ";
+    for (int b = 0; b < 3; ++b) {
+      lines.push_back(record + " erreur" + path + "e1.adb:1:2 3 \"Name_" + std::to_string(i) + "\" is " +
+                      std::string(90, static_cast<char>('a' + i)));
+      lines.push_back(record + " compile" + path + " ..   *ERREUR* 1");
+    }
+  }
+  lines.push_back("2#2024-03-07--09:05:00#g1#r0#7000# erreur /x/m.adb (1 bytes) m.adb:1:1 1 x");
   const report::report_model m = model_of(lines);
   const std::string summary = report::render_summary(m);
   EXPECT_LE(std::count(summary.begin(), summary.end(), '\n'), 40) << summary;
@@ -346,8 +360,69 @@ TEST(Summary, FitsFortyLinesOfAHundredColumnsWithEveryListFull) {
     start = end + 1;
   }
   for (const std::string shown : {"\nStuck: ", "\nGroup ", "\nLab machine ", "\nExercises, ", "\nOther: 6 stray",
-                                  "\nRules broken: ", "\nIdentities: 41 ", "\nSkipped: "}) {
+                                  "\nRules broken: ", "\nErrors: 36 compiler-error lines",
+                                  "\nRepeated errors: ", "\nIdentities: 41 ", "\nSkipped: ", " 1 orphan error"}) {
     EXPECT_NE(summary.find(shown), std::string::npos) << shown << "\nin\n" << summary;
+  }
+  // Every list shows its largest rows, at least as many as its floor, and says how many more.
+  for (const report::section& s : m.sections) {
+    if (!s.on_screen || s.screen.empty()) continue;
+    SCOPED_TRACE(std::string(s.id));
+    EXPECT_NE(summary.find(" more (" + std::string(s.screen_rest) + ")\n"), std::string::npos);
+    for (std::size_t r = 0; r < s.screen_floor; ++r) {
+      const report::cell& c = s.rows.at(r).at(s.screen.back().column);
+      EXPECT_NE(summary.find("  " + c.text.substr(0, 40)), std::string::npos) << c.text;
+    }
+  }
+}
+
+// The summary shows as many rows of each list as its 40 lines hold: every row of short lists, the
+// ten most frequent kinds of error and the ten students who repeat most when there is room.
+TEST(Summary, ListsShortenedOnlyWhenTheyDoNotFit) {
+  // `students` students, each failing twice (never stuck) with an error of a kind of their own.
+  const auto repeaters = [](int students) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < students; ++i) {
+      const std::string record =
+          "1#2024-03-07--09:05:00#g1#r" + std::to_string(i) + "#" + std::to_string(7000 + i) + "#";
+      for (int b = 0; b < 2; ++b) {
+        lines.push_back(record + " erreur /home/r/td/e1.adb (9 bytes) e1.adb:1:2 3 missing " +
+                        std::string(1, static_cast<char>('a' + i)));
+        lines.push_back(record + " compile /home/r/td/e1.adb (9 bytes)  ..   *ERREUR* 1");
+      }
+    }
+    return lines;
+  };
+  const struct {
+    int students;
+    std::string more_kinds, more_students;
+  } cases[] = {
+      {3, "", ""},
+      {12, "\nand 2 more (errors.csv, the page)\n", "\nand 2 more (students.csv)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.students);
+    const report::report_model m = model_of(repeaters(c.students));
+    const std::string summary = report::render_summary(m);
+    EXPECT_LE(std::count(summary.begin(), summary.end(), '\n'), 40) << summary;
+    // Kinds of equal counts by text, students of equal density by login (r0, r1, r10, r11, r2...).
+    const int shown = std::min(c.students, 10);
+    for (int i = 0; i < c.students; ++i) {
+      const std::string letter(1, static_cast<char>('a' + i));
+      EXPECT_EQ(summary.find("  missing " + letter + "\n") != std::string::npos, i < shown) << letter << summary;
+    }
+    std::size_t students_shown = 0;
+    for (std::size_t at = summary.find(", g1: missing "); at != std::string::npos;
+         at = summary.find(", g1: missing ", at + 1))
+      ++students_shown;
+    EXPECT_EQ(students_shown, static_cast<std::size_t>(shown));
+    for (const auto& [more, file] :
+         {std::pair{c.more_kinds, " more (errors.csv"}, {c.more_students, " more (students.csv"}}) {
+      if (more.empty())
+        EXPECT_EQ(summary.find(file), std::string::npos) << summary;
+      else
+        EXPECT_NE(summary.find(more), std::string::npos) << summary;
+    }
   }
 }
 
@@ -411,12 +486,13 @@ TEST(Summary, RefusalsAreCountedOnlyWithoutADateOrGroupFilter) {
     std::string skipped_line, page_row;
   } cases[] = {
       {true,
-       "Skipped:   2 refusal, 0 orphan outcome, 0 unrecognised, 0 other program, 0 fragment;\n"
+       "Skipped:   2 refusal, 0 orphan outcome, 0 unrecognised, 0 other program, 0 fragment, 0 orphan error;\n"
        "           1 entries left out by --since, --until or --group\n",
        "<tr><td class=\"text\">refusal</td><td>2</td></tr>"},
       {false,
        "Skipped:   refusal not counted with a date or group filter, 0 orphan outcome, 0 unrecognised,\n"
-       "           0 other program, 0 fragment; 1 entries left out by --since, --until or --group\n",
+       "           0 other program, 0 fragment, 0 orphan error;\n"
+       "           1 entries left out by --since, --until or --group\n",
        "<tr><td class=\"text\">refusal</td><td class=\"text\">not counted with a date or group filter</td></tr>"},
   };
   for (const auto& c : cases) {

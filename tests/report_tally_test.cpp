@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "log_reading.h"
 #include "report/figures.h"
 
 namespace {
@@ -388,6 +391,125 @@ TEST(Identities, AStudentIsTheLoginAndUidAsLoggedWhateverTheOutputsShow) {
   ASSERT_EQ(t.students.size(), 2u);
   EXPECT_EQ(t.students[1].login, "etudiant-1");
   EXPECT_EQ(report::identity_conflicts(t).size(), 2u);
+}
+
+// A build of `login` at `exercise`, `second` seconds after a base time, and before it its
+// compiler-error line when `message` is not empty; `outcome` "S" a success, "F" a failure, "U" a
+// first half (outcome unknown), "R" a fault line.
+std::vector<std::string> build_at(const std::string& login, const std::string& uid, const std::string& exercise,
+                                  long long second, const std::string& outcome, const std::string& message = "") {
+  const std::string record = std::to_string(600000000 + second) + "#2026-11-02--10:00:00#C#" + login + "#" + uid + "#";
+  const std::string path = " /home/" + login + "/" + exercise + " (9 bytes) ";
+  std::vector<std::string> lines;
+  if (!message.empty()) lines.push_back(record + " erreur" + path + "x.adb:1:1 1 " + message);
+  if (outcome == "R") {
+    lines.push_back(record + " regle 2" + path + "3:1");
+  } else {
+    lines.push_back(record + " compile" + path + " .. " +
+                    (outcome == "S"   ? "  *OK*"
+                     : outcome == "F" ? "  *ERREUR* 1"
+                                      : ""));
+  }
+  return lines;
+}
+
+// Worked out by hand. Kinds: U = "_" is undefined, S = missing ";", N = missing ";" at N,
+// E = "end _;" expected.
+//   ann td1/a.adb:  0 U, 60 U, 120 U, 180 S, 240 OK, 300 E, 330 E (read first), 600 OK
+//     strings U U U (r = 2), S (r = 0), E E (r = 1); episodes 0-240 of U (240 s), 300-600 of E (300 s)
+//   ann td2/b.adb:  1000 U, 1100 failed without a line, 1200 U, 1300 U, 1500 OK
+//     strings U (r = 0), U U (r = 1); episode 1000-1500 of U (500 s)
+//   bob td1/a.adb:  100 refused, 150 S, 200 S, 210 unknown, 220 N, 400 OK, 500 S, 560 OK
+//     strings S S (r = 1: the unknown is skipped), N (r = 0: another kind), S (r = 0); episode
+//     100-400 opened by a refused attempt (no kind), 500-560 of S (60 s)
+//   an error line of bob's followed by ann's build: an orphan, which labels nothing.
+// Density r * r / (r + 1): ann 4/3 + 1/2 + 1/2 = 7/3 = 2.33, repeats U 3, E 1; bob 1/2, S 1.
+// Lines: U 6 (ann, td1 and td2), S 4 (ann and bob, td1), N 1, E 2 (ann, td1): 13 of 14 failed
+// builds. Time to fix (nearest rank): U [240, 500] median 240, p90 500; S [60]; N none; E [300].
+// Most frequent by exercise: td1 S 4 (U 3, E 2, N 1), td2 U 3.
+TEST(ErrorKinds, RepeatedErrorDensityAndTimeToFixByKind) {
+  const std::string undefined = "\"Y\" is undefined", semicolon = "missing \";\"", end = "\"end Foo;\" expected";
+  std::vector<std::string> lines;
+  for (const auto& [login, uid, exercise, second, outcome, message] :
+       std::vector<std::tuple<std::string, std::string, std::string, long long, std::string, std::string>>{
+           {"ann", "1001", "td1/a.adb", 0, "F", "\"X\" is undefined"},
+           {"ann", "1001", "td1/a.adb", 60, "F", "\"Y\" is undefined (more references follow)"},
+           {"bob", "1002", "td1/a.adb", 100, "R", ""},
+           {"ann", "1001", "td1/a.adb", 120, "F", undefined},
+           {"bob", "1002", "td1/a.adb", 150, "F", semicolon},
+           {"ann", "1001", "td1/a.adb", 180, "F", semicolon},
+           {"bob", "1002", "td1/a.adb", 200, "F", semicolon},
+           {"bob", "1002", "td1/a.adb", 210, "U", ""},
+           {"bob", "1002", "td1/a.adb", 220, "F", "missing \";\" at 12"},
+           {"ann", "1001", "td1/a.adb", 240, "S", ""},
+           {"ann", "1001", "td1/a.adb", 330, "F", end},  // read before the build of 300
+           {"ann", "1001", "td1/a.adb", 300, "F", "\"end Mission1;\" expected"},
+           {"bob", "1002", "td1/a.adb", 400, "S", ""},
+           {"bob", "1002", "td1/a.adb", 500, "F", semicolon},
+           {"bob", "1002", "td1/a.adb", 560, "S", ""},
+           {"ann", "1001", "td1/a.adb", 600, "S", ""},
+           {"ann", "1001", "td2/b.adb", 1000, "F", undefined},
+           {"ann", "1001", "td2/b.adb", 1100, "F", ""},
+           {"ann", "1001", "td2/b.adb", 1200, "F", undefined},
+           {"ann", "1001", "td2/b.adb", 1300, "F", undefined},
+           {"ann", "1001", "td2/b.adb", 1500, "S", ""},
+       }) {
+    for (std::string& line : build_at(login, uid, exercise, second, outcome, message)) lines.push_back(line);
+  }
+  lines.push_back(build_at("bob", "1002", "td2/b.adb", 2000, "F", undefined)[0]);
+  lines.push_back(build_at("ann", "1001", "td2/b.adb", 2000, "S")[0]);
+  tally t;
+  test_support::tally_log(t, lines);
+  report::finish_tally(t);
+
+  EXPECT_EQ(t.skipped[static_cast<std::size_t>(usage_log::skip_kind::orphan_error)], 1);
+  EXPECT_EQ(t.total.failures, 14);
+  EXPECT_EQ(t.error_lines, 13);
+  const struct {
+    std::string kind;
+    long long lines, students, exercises, fixed, median, p90;
+  } kinds[] = {
+      {"\"_\" is undefined", 6, 1, 2, 2, 240, 500},
+      {"missing \";\"", 4, 2, 1, 1, 60, 60},
+      {"missing \";\" at N", 1, 1, 1, 0, -1, -1},
+      {"\"end _;\" expected", 2, 1, 1, 1, 300, 300},
+  };
+  ASSERT_EQ(t.kinds.size(), std::size(kinds));
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    const std::uint32_t n = report::index_find(t.kind_index, k.kind);
+    ASSERT_NE(n, UINT32_MAX);
+    const report::error_kind_stats& s = t.kinds[n];
+    EXPECT_EQ(std::tie(s.lines, s.students, s.exercises, s.fixed, s.median_fix, s.p90_fix),
+              std::tie(k.lines, k.students, k.exercises, k.fixed, k.median, k.p90));
+  }
+  const struct {
+    std::string login;
+    long long errors;
+    double density;
+    std::string most_repeated;
+    long long repeats;
+  } students[] = {
+      {"ann", 9, 7.0 / 3, "\"_\" is undefined", 3},
+      {"bob", 4, 0.5, "missing \";\"", 1},
+  };
+  for (const auto& st : students) {
+    SCOPED_TRACE(st.login);
+    const auto it = std::find_if(t.students.begin(), t.students.end(),
+                                 [&](const report::student_stats& s) { return s.login == st.login; });
+    ASSERT_NE(it, t.students.end());
+    EXPECT_EQ(it->errors, st.errors);
+    EXPECT_DOUBLE_EQ(it->repeated_error_density, st.density);
+    EXPECT_EQ(report::kind_text(t, it->most_repeated_kind), st.most_repeated);
+    EXPECT_EQ(it->most_repeats, st.repeats);
+  }
+  for (const auto& [exercise, kind, count] : std::vector<std::tuple<std::string, std::string, long long>>{
+           {"td1/a.adb", "missing \";\"", 4}, {"td2/b.adb", "\"_\" is undefined", 3}}) {
+    SCOPED_TRACE(exercise);
+    const report::exercise_stats& x = t.exercises[report::index_find(t.exercise_index, exercise)];
+    EXPECT_EQ(report::kind_text(t, x.top_error), kind);
+    EXPECT_EQ(x.top_error_count, count);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "line_items_render.h"
@@ -174,6 +175,49 @@ TEST(ParseLine, FaultLines) {
     parse_line(line, items);
     EXPECT_EQ(render(items), "1||C|a|5|/h|a.adb|1|rule " + std::to_string(rule) + " at 9:1; R0 O0 U0 P0");
   }
+}
+
+// A compiler-error line gives its run record and its rest as it stands: the rest begins with the
+// directory, source and size of the build entry after it, which only that entry tells apart from
+// the file and message that follow (report/error_lines.h reads them together).
+TEST(ParseLine, CompilerErrorLines) {
+  const std::string record = "601219962#2026-12-12--10:31:02#C#alice#1001#";
+  const std::string fields = "601219962|2026-12-12--10:31:02|C|alice|1001|";
+  const std::string rest = "/home/alice/ada/td3/mission1.adb (412 bytes) mission1.adb:5:29 3 \"Y\" is undefined";
+  const std::string error = record + " erreur " + rest;
+  const std::string build = record + " compile /home/alice/ada/td3/mission1.adb (412 bytes) ecran ..   *ERREUR* 4";
+  const struct {
+    std::string label, line, expected;
+  } cases[] = {
+      {"an error line", error, fields + "erreur " + rest + "; R0 O0 U0 P0"},
+      {"through syslog", "Dec 12 10:31:02 lab-pc-12 orvik[88]: " + error,
+       fields + "erreur " + rest + " @lab-pc-12; R0 O0 U0 P0"},
+      {"a message that ends as a build entry does", record + " erreur /h/m.adb (1 bytes) m.adb:1:1 1 x ..   *OK*",
+       fields + "erreur /h/m.adb (1 bytes) m.adb:1:1 1 x ..   *OK*; R0 O0 U0 P0"},
+      {"' erreur ' and a record escaped in the directory",
+       record + " erreur /h/a erreur \\0351\\035\\035C\\035bob\\0352\\035 erreur b/m.adb (1 bytes) m.adb:1:1 1 x",
+       fields + "erreur /h/a erreur \\0351\\035\\035C\\035bob\\0352\\035 erreur b/m.adb (1 bytes) m.adb:1:1 1 x; R0 O0 "
+                "U0 P0"},
+      {"nothing after the word", record + " erreur ", fields + "erreur ; R0 O0 U0 P0"},
+      {"a torn word", record + " erreu", "R0 O0 U1 P0"},
+      {"another word", record + " erreurs /h/m.adb (1 bytes) m.adb:1:1 1 x", "R0 O0 U1 P0"},
+      {"an error line glued before a build entry is a fragment", error + build,
+       fields + "/home/alice/ada/td3|mission1.adb|412|ecran|4 failed; R0 O0 U0 P0 F1"},
+      // A line with an anchor of a build entry or fault line reads from it, as it always did.
+      {"an error line glued after a whole build entry", build + error, "R0 O0 U1 P0"},
+      {"an older log's directory holding a raw '#7# erreur '",
+       "1##C#a#5# compile /h/x#7# erreur y/m.adb (1 bytes)  ..   *OK*",
+       "1||C|a|5|/h/x#7# erreur y|m.adb|1||0 ok; R0 O0 U0 P0"},
+      {"an older log's login holding a raw '#7# erreur '", "1##C#x#7# erreur y#5# regle 2 /h/m.adb (1 bytes) 3:4",
+       "1||C|x#7# erreur y|5|/h|m.adb|1|rule 2 at 3:4; R0 O0 U0 P0"},
+      {"a record torn before its word, then an error line", build.substr(0, 40) + error,
+       fields + "erreur " + rest + "; R0 O0 U0 P0 F1"},
+      {"a first half torn after its word, then an error line: read from the build's anchor",
+       build.substr(0, 60) + error, "R0 O0 U1 P0"},
+      {"error lines glued after outcomes, as older logs glued pieces", "1##C#a#5# erreur x ..   *OK*2##C#b#6# erreur y",
+       "1||C|a|5|erreur x ..   *OK*; 2||C|b|6|erreur y; R0 O0 U0 P0"},
+  };
+  expect_renders(cases);
 }
 
 TEST(ParseLine, OffsetGluedAfterDigitsIsTheTailThatAgreesWithTheDate) {
@@ -389,6 +433,45 @@ TEST(ParseLine, HostileLongLines) {
       EXPECT_EQ(e.source, "m.adb");
       EXPECT_EQ(e.status, "0");
     }
+  }
+}
+
+// Lines of compiler-error records at 1 MB, each read whole: a line without a build or fault anchor
+// is searched for one once, however many error records it holds.
+TEST(ParseLine, HostileLongLinesOfCompilerErrorRecords) {
+  constexpr std::size_t k_line = 1024 * 1024;
+  const auto repeat = [](const std::string& unit) {
+    std::string out;
+    while (out.size() + unit.size() <= k_line) out += unit;
+    return out;
+  };
+  const std::string glued = "1##C#a#5# erreur /h/m.adb (9 bytes) m.adb:1:2 3 x ..   *OK*";
+  const std::string records = "1##C#a#5# erreur ";
+  const std::string entry = "1##C#a#5# compile /h/m.adb (9 bytes) e ..   *OK*";
+  const struct {
+    std::string label, line;
+    std::size_t entries, errors;
+    std::string counts;
+  } cases[] = {
+      {"error lines glued after outcomes", repeat(glued), k_line / glued.size(), k_line / glued.size(), "R0 O0 U0 P0"},
+      {"error records without outcomes", repeat(records), 1, 1, "R0 O0 U0 P0 F1"},
+      {"error lines glued, then a whole entry", repeat(glued) + entry, k_line / glued.size() + 1, k_line / glued.size(),
+       "R0 O0 U0 P0"},
+      {"whole entries and error lines by turns", repeat(entry + glued), 0, 0,
+       "R0 O0 U" + std::to_string(k_line / (entry + glued).size()) + " P0"},
+  };
+  line_items items;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    parse_line(c.line, items);
+    EXPECT_EQ(items.entries.size(), c.entries);
+    const auto errors = std::count_if(items.entries.begin(), items.entries.end(), [](const usage_log::log_entry& e) {
+      return e.kind == usage_log::entry_kind::compiler_error;
+    });
+    EXPECT_EQ(static_cast<std::size_t>(errors), c.errors);
+    line_items counts;
+    counts.skipped = items.skipped;
+    EXPECT_EQ(render(counts), c.counts);
   }
 }
 

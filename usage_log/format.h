@@ -27,7 +27,7 @@
 // Fault line, the run a fault of the student's program ends (with fault logging on):
 //   record " regle " rule " " directory "/" source " (" size " bytes) " line ":" column
 //   rule: one digit, 1 to `k_rules`
-// Compiler-error line, the first error of a failed compile (with compiler-error logging on),
+// Compiler-error line, the first error of a failed compile (with ORVIK_LOG_COMPILER_ERRORS on),
 // written in the same write as its build entry and directly before it:
 //   record " erreur " directory "/" source " (" size " bytes) " file ":" line ":" column " " count
 //   " " message
@@ -67,7 +67,9 @@
 //      and " ("; the source, back to the last '/'; the directory, whatever it holds, back to the
 //      run record. The run record is the line's last "offset#stamp#group#" (group without '#')
 //      followed, after the login, by "#uid# compile " or "#uid# regle "; the login runs to the
-//      first such anchor. A record whose rest does not fit is counted as unrecognised.
+//      first such anchor. A record whose rest does not fit is counted as unrecognised. A line
+//      without either anchor is read the same way for "#uid# erreur ": a compiler-error line, whose
+//      rest after the word is kept as it stands, to be read with the build entry after it.
 //   3. What stands before that record is a fragment, counted as such; a time offset glued to
 //      digits before it is the longest tail that agrees with the stamp.
 //   4. Older logs, written before whole-line writes, glued pieces on one line. Before the record,

@@ -140,12 +140,24 @@ inline bool head_at(std::string_view line, std::size_t lo, std::size_t h0, std::
   return h0 > lo && is_digit(line[h0 - 1]) && (h1 == h0 + 1 || stamp_end(line, h0 + 1) == h1);
 }
 
-// When the '#' at `at` is the one after the uid of an anchor "#uid# compile " or "#uid# regle "
-// whose word ends by `hi`: the '#' before the uid, which ends the login. npos otherwise.
+// The anchors a search takes: those of build entries and fault lines, or those of compiler-error
+// lines. A line is read from its last build or fault anchor when it has one, so that a line of an
+// older log reads as it always did, whatever a login or a directory written before '#' was escaped
+// holds; only a line with neither is read from its last compiler-error anchor.
+enum class anchors : std::uint8_t { entries, compiler_errors };
+
+// When the '#' at `at` is the one after the uid of an anchor of `which` ("#uid# compile ",
+// "#uid# regle "; "#uid# erreur ") whose word ends by `hi`: the '#' before the uid, which ends the
+// login. npos otherwise.
+template <anchors which>
 std::size_t anchor_login_end(std::string_view line, std::size_t lo, std::size_t at, std::size_t hi) {
-  const std::size_t word = starts_with_at(line, at, k_build_anchor)   ? k_build_anchor.size()
-                           : starts_with_at(line, at, k_fault_anchor) ? k_fault_anchor.size()
-                                                                      : 0;
+  std::size_t word = 0;
+  if constexpr (which == anchors::compiler_errors)
+    word = starts_with_at(line, at, k_compiler_error_anchor) ? k_compiler_error_anchor.size() : 0;
+  else
+    word = starts_with_at(line, at, k_build_anchor)   ? k_build_anchor.size()
+           : starts_with_at(line, at, k_fault_anchor) ? k_fault_anchor.size()
+                                                      : 0;
   if (word == 0 || at + word > hi) return npos;
   const std::size_t uid = digits_start(line, lo, at);
   return uid == at || uid == lo || line[uid - 1] != '#' ? npos : uid - 1;
@@ -156,14 +168,46 @@ struct record_marks {
   std::size_t offset_end = 0, stamp_end = 0, group_end = 0, login_end = 0, uid_end = 0;
 };
 
-// The last run record in [lo, hi): the last "offset#stamp#group#" whose group ends before the
-// login end of the last anchor, then the first anchor after that group. The login may hold '#'
-// in older logs; the directory may hold anything. Fills `r`; false when there is none.
-bool last_record(std::string_view line, std::size_t lo, std::size_t hi, record_marks& r) {
+// The last anchor of `which` in [lo, hi): the '#' after its uid, with `login_end` the one before;
+// npos when there is none.
+template <anchors which>
+std::size_t last_anchor(std::string_view line, std::size_t lo, std::size_t hi, std::size_t& login_end) {
   std::size_t uid_end = last_of(line, lo, hi, '#');
-  std::size_t login_end = npos;
-  while (uid_end != npos && (login_end = anchor_login_end(line, lo, uid_end, hi)) == npos) {
+  while (uid_end != npos && (login_end = anchor_login_end<which>(line, lo, uid_end, hi)) == npos) {
     uid_end = last_of(line, lo, uid_end, '#');
+  }
+  return uid_end;
+}
+
+// The first anchor of `which` whose login ends after `after` (the '#' after a record's group):
+// fills the login's and uid's ends of `r`. There is one, as the last anchor is such.
+template <anchors which>
+void first_anchor_after(std::string_view line, std::size_t lo, std::size_t hi, std::size_t after, record_marks& r) {
+  for (std::size_t h = line.find('#', after + 1);; h = line.find('#', h + 1)) {
+    const std::size_t end = anchor_login_end<which>(line, lo, h, hi);
+    if (end != npos && end > after) {
+      r.login_end = end;
+      r.uid_end = h;
+      return;
+    }
+  }
+}
+
+// The last run record in [lo, hi): the last "offset#stamp#group#" whose group ends before the
+// login end of the last anchor (of a build or fault line, else of a compiler-error line), then
+// the first anchor of the same kinds after that group. The login may hold '#' in older logs; the
+// directory may hold anything. `no_entry_anchor_end` is where a search before found no build or
+// fault anchor from `lo` on; widened when this one finds none, so that a line of many compiler-error
+// records is searched for the other anchors once. Fills `r`; false when there is none.
+bool last_record(std::string_view line, std::size_t lo, std::size_t hi, record_marks& r,
+                 std::size_t& no_entry_anchor_end) {
+  std::size_t login_end = npos, uid_end = npos;
+  bool entries = true;
+  if (hi > no_entry_anchor_end) uid_end = last_anchor<anchors::entries>(line, lo, hi, login_end);
+  if (uid_end == npos) {
+    no_entry_anchor_end = std::max(no_entry_anchor_end, hi);
+    entries = false;
+    uid_end = last_anchor<anchors::compiler_errors>(line, lo, hi, login_end);
   }
   if (uid_end == npos) return false;
   // The '#'s are read leftwards from the login's end, each with the two nearest on its right.
@@ -179,14 +223,11 @@ bool last_record(std::string_view line, std::size_t lo, std::size_t hi, record_m
   r.stamp_end = next;
   r.group_end = after;
   // The record's own anchor is the first after its group: a login never holds one.
-  for (std::size_t h = line.find('#', after + 1);; h = line.find('#', h + 1)) {
-    const std::size_t end = anchor_login_end(line, lo, h, hi);
-    if (end != npos && end > after) {
-      r.login_end = end;
-      r.uid_end = h;
-      return true;
-    }
-  }
+  if (entries)
+    first_anchor_after<anchors::entries>(line, lo, hi, after, r);
+  else
+    first_anchor_after<anchors::compiler_errors>(line, lo, hi, after, r);
+  return true;
 }
 
 // Where the first run record whose head lies in [from, end) begins, its offset not reaching
@@ -271,15 +312,24 @@ bool read_fault(std::string_view line, std::size_t rule, std::size_t hi, log_ent
 }
 
 // The entry whose run record is `r`, ending at `hi`: fills `e`; false when what follows the
-// record is no entry that ends there.
+// record is no entry that ends there. A compiler-error line's rest is kept whole, as it stands.
 bool read_entry(std::string_view line, const record_marks& r, std::size_t hi, log_entry& e) {
   e.date_stamp = line.substr(r.offset_end + 1, r.stamp_end - r.offset_end - 1);
   e.day = stamp_day(e.date_stamp);
   e.group = line.substr(r.stamp_end + 1, r.group_end - r.stamp_end - 1);
   e.login = line.substr(r.group_end + 1, r.login_end - r.group_end - 1);
   e.uid = line.substr(r.login_end + 1, r.uid_end - r.login_end - 1);
-  return line[r.uid_end + 2] == 'r' ? read_fault(line, r.uid_end + k_fault_anchor.size(), hi, e)
-                                    : read_build(line, r.uid_end + k_build_anchor.size(), hi, e);
+  // The word after "# ": compile, regle or erreur.
+  switch (line[r.uid_end + 2]) {
+    case 'r': return read_fault(line, r.uid_end + k_fault_anchor.size(), hi, e);
+    case 'e': {
+      const std::size_t rest = r.uid_end + k_compiler_error_anchor.size();
+      e.kind = entry_kind::compiler_error;
+      e.error_rest = line.substr(rest, hi - rest);
+      return true;
+    }
+    default: return read_build(line, r.uid_end + k_build_anchor.size(), hi, e);
+  }
 }
 
 // ---- What stands before a run record
@@ -421,6 +471,7 @@ struct line_reader {
   std::string_view host;
   line_items& out;
   kept_search startup_error, after_entry;
+  std::size_t no_entry_anchor_end = 0;  // [lo, this) holds no anchor of a build or fault line
 
   void count(skip_kind kind) { ++out.skipped[static_cast<int>(kind)]; }
 
@@ -450,7 +501,7 @@ struct line_reader {
   void read() {
     for (std::size_t hi = line.size(); hi > lo;) {
       record_marks r;
-      if (!last_record(line, lo, hi, r)) {
+      if (!last_record(line, lo, hi, r, no_entry_anchor_end)) {
         classify_gap(line.substr(lo, hi - lo), out.skipped);
         return;
       }
@@ -485,6 +536,7 @@ std::string_view skip_label(skip_kind kind) {
     case skip_kind::unrecognised: return "unrecognised";
     case skip_kind::other_program: return "other program";
     case skip_kind::fragment: return "fragment";
+    case skip_kind::orphan_error: return "orphan error";
   }
   return "unrecognised";
 }
@@ -507,7 +559,8 @@ long long stamp_day(std::string_view stamp) {
 void parse_line(std::string_view line, line_items& out) {
   out.entries.clear();
   out.skipped = {};
-  line_reader reader{.line = line, .lo = 0, .host = {}, .out = out, .startup_error = {}, .after_entry = {}};
+  line_reader reader{
+      .line = line, .lo = 0, .host = {}, .out = out, .startup_error = {}, .after_entry = {}, .no_entry_anchor_end = 0};
   // Only a month's initial or "YYYY-" can begin a syslog stamp; a plain entry begins with digits and '#'.
   const char first = line.empty() ? '\0' : line[0];
   syslog_prefix prefix;

@@ -12,11 +12,15 @@
 
 namespace usage_log {
 
-// A build entry, or a fault line: a run that stopped on a fault of the student's program.
-enum class entry_kind : std::uint8_t { build, fault };
+// A build entry; a fault line, a run that stopped on a fault of the student's program; or a
+// compiler-error line, the first error of the failed build whose entry follows it.
+enum class entry_kind : std::uint8_t { build, fault, compiler_error };
 
-// One build entry or fault line as it stands in the usage log; every view points into the parsed
-// line. Fields are taken as logged: the escapes orvik writes for control bytes stay escaped.
+// One build entry, fault line or compiler-error line as it stands in the usage log; every view
+// points into the parsed line. Fields are taken as logged: the escapes orvik writes for control
+// bytes stay escaped. A compiler-error line has its run record, its host and its `error_rest`
+// only: the rest is read with the build entry after it (report/error_lines.h), since it begins
+// with that entry's directory, source and size, which nothing in the line alone tells apart.
 struct log_entry {
   entry_kind kind = entry_kind::build;
   std::string_view time_offset;  // decimal, may begin with '-'
@@ -35,16 +39,19 @@ struct log_entry {
   std::string_view host;  // the machine named by the syslog line that carried the entry; empty in a plain log
   int rule = 0;           // a fault's rule, 1 to `k_rules`
   std::string_view fault_line, fault_column;  // a fault's position, as the student was shown it
+  std::string_view error_rest;                // a compiler-error line's text after " erreur ", raw
 };
 
 // Why a piece of a line gave no entry: `refusal` a start-up error text, `other_program` a syslog
 // line whose tag is not orvik's, `fragment` what stands before an entry's run record and is no
-// piece of its own (a torn first half, say).
-enum class skip_kind { refusal, orphan_outcome, unrecognised, other_program, fragment };
-inline constexpr int k_skip_kinds = 5;
+// piece of its own (a torn first half, say), `orphan_error` a compiler-error line that its build
+// entry does not follow. `parse_line` never counts the last: a line alone cannot tell, so the
+// reader of a whole log does.
+enum class skip_kind { refusal, orphan_outcome, unrecognised, other_program, fragment, orphan_error };
+inline constexpr int k_skip_kinds = 6;
 
 // Label of `kind` in every output: "refusal", "orphan outcome", "unrecognised", "other program",
-// "fragment".
+// "fragment", "orphan error".
 std::string_view skip_label(skip_kind kind);
 
 // What one line holds: its entries in order, and the count of each kind of piece skipped.

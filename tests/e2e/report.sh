@@ -33,7 +33,7 @@ Exercises, by share of attempts not OK
  success attempts  failed refused students reached fix (median)  exercise
   33.3 %        3       2       0        2       1            -  td1/a.adb
   50.0 %        2       1       0        2       1            -  td2/b.adb
-Skipped:   1 refusal, 1 orphan outcome, 1 unrecognised, 0 other program, 1 fragment;
+Skipped:   1 refusal, 1 orphan outcome, 1 unrecognised, 0 other program, 1 fragment, 0 orphan error;
            0 entries left out by --since, --until or --group
 SUMMARY
 )
@@ -48,7 +48,7 @@ known_builds=${known_builds%$'\r'}
 
 exercises_header=exercise,builds,successes,failures,unknown,success_rate,students,faults,faults_rule_1,faults_rule_2
 exercises_header+=,faults_rule_3,faults_rule_4,faults_rule_5,faults_rule_6,faults_rule_7,fixed,median_fix_s,p90_fix_s,open
-exercises_header+=,attempts,refused,reached_ok,median_attempts_to_ok,stray
+exercises_header+=,attempts,refused,reached_ok,median_attempts_to_ok,stray,top_error,top_error_count
 attempts_header=time_offset,date,group,login,uid,directory,source,size,exercise,outcome,status,line,column,rule,host
 
 # Every run is dated 2024-03-09 16:00 UTC, so that its outputs come out the same each time.
@@ -102,17 +102,17 @@ capture expected printf '%s\r\n' "$attempts_header" \
 expect_text 'attempts.csv' "$expected" "$case_dir/csv/attempts.csv"
 # bob failed twice in a row, eve once: neither is stuck by the default three.
 capture expected printf '%s\r\n' \
-  'login,builds,successes,failures,unknown,success_rate,uid,group,exercises,failures_in_a_row,stuck_exercise,first_date,last_date,faults,attempts,refused' \
-  'ann,1,1,0,0,100.0,2001,C,1,0,,2024-03-04,2024-03-04,0,1,0' \
-  'bob,2,0,2,0,0.0,2002,C,1,2,,2024-03-04,2024-03-05,0,2,0' \
-  'dan,1,1,0,0,100.0,2004,D,1,0,,2024-03-05,2024-03-05,0,1,0' \
-  'eve,1,0,1,0,0.0,2005,D,1,1,,,,0,1,0'
+  'login,builds,successes,failures,unknown,success_rate,uid,group,exercises,failures_in_a_row,stuck_exercise,first_date,last_date,faults,attempts,refused,errors,repeated_error_density' \
+  'ann,1,1,0,0,100.0,2001,C,1,0,,2024-03-04,2024-03-04,0,1,0,0,0.00' \
+  'bob,2,0,2,0,0.0,2002,C,1,2,,2024-03-04,2024-03-05,0,2,0,0,0.00' \
+  'dan,1,1,0,0,100.0,2004,D,1,0,,2024-03-05,2024-03-05,0,1,0,0,0.00' \
+  'eve,1,0,1,0,0.0,2005,D,1,1,,,,0,1,0,0,0.00'
 expect_text 'students.csv' "$expected" "$case_dir/csv/students.csv"
 # td1/a.adb first: 2 of its 3 attempts not OK, against 1 of 2; one student each reached OK, at
 # the first attempt; bob's and eve's episodes stay open.
 capture expected printf '%s\r\n' "$exercises_header" \
-  'td1/a.adb,3,1,2,0,33.3,2,0,0,0,0,0,0,0,0,0,,,1,3,0,1,1,0' \
-  'td2/b.adb,2,1,1,0,50.0,2,0,0,0,0,0,0,0,0,0,,,1,2,0,1,1,0'
+  'td1/a.adb,3,1,2,0,33.3,2,0,0,0,0,0,0,0,0,0,,,1,3,0,1,1,0,,0' \
+  'td2/b.adb,2,1,1,0,50.0,2,0,0,0,0,0,0,0,0,0,,,1,2,0,1,1,0,,0'
 expect_text 'exercises.csv' "$expected" "$case_dir/csv/exercises.csv"
 capture expected printf '%s\r\n' 'group,builds,successes,failures,unknown,success_rate,students,attempts,refused' \
   'C,3,1,2,0,33.3,2,3,0' 'D,2,1,1,0,50.0,2,2,0'
@@ -128,7 +128,7 @@ expect_text 'progress.csv' "$expected" "$case_dir/csv/progress.csv"
 capture expected printf '%s\r\n' 'login,group,host,exercise,since,minutes,attempts,last'
 expect_text 'stuck.csv' "$expected" "$case_dir/csv/stuck.csv"
 capture expected printf '%s\r\n' 'kind,count' 'refusal,1' 'orphan outcome,1' 'unrecognised,1' 'other program,0' \
-  'fragment,1' '"left out by --since, --until or --group",0'
+  'fragment,1' 'orphan error,0' '"left out by --since, --until or --group",0'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
 # Two failures in a row make bob stuck when two are enough: since his first failure, 1716 minutes
 # (103001 s) before dan's success, the last within the day before it. eve's one failure is not.
@@ -178,7 +178,7 @@ cut -d, -f15 "$case_dir/csv/attempts.csv" | tr -d '\r' >"$case_dir/attempt-hosts
 capture expected lines host lab-pc-1 lab-pc-1 lab-pc-1 lab-pc-2 ''
 expect_text 'hosts in attempts.csv' "$expected" "$case_dir/attempt-hosts"
 capture expected printf '%s\r\n' 'kind,count' 'refusal,1' 'orphan outcome,1' 'unrecognised,2' 'other program,2' \
-  'fragment,1' '"left out by --since, --until or --group",0'
+  'fragment,1' 'orphan error,0' '"left out by --since, --until or --group",0'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
 capture expected lines 'Lab machine      attempts      OK  failed refused unknown  success' \
   'lab-pc-1                3       1       2       0       0   33.3 %' \
@@ -186,7 +186,7 @@ capture expected lines 'Lab machine      attempts      OK  failed refused unknow
   'lab-pc-2                1       1       0       0       0  100.0 %'
 sed -n '/^Lab machine/,/^Exercises, /p' "$case_dir/out" | sed '$d' >"$case_dir/machines"
 expect_text 'lab machines in the summary' "$expected" "$case_dir/machines"
-capture expected lines 'Skipped:   1 refusal, 1 orphan outcome, 2 unrecognised, 2 other program, 1 fragment;' \
+capture expected lines 'Skipped:   1 refusal, 1 orphan outcome, 2 unrecognised, 2 other program, 1 fragment, 0 orphan error;' \
   '           0 entries left out by --since, --until or --group'
 tail -n 2 "$case_dir/out" >"$case_dir/skipped"
 expect_text 'the skipped lines' "$expected" "$case_dir/skipped"
@@ -224,8 +224,8 @@ expect_text 'faults.csv' "$expected" "$case_dir/csv/faults.csv"
 # at her third attempt, bob at his second. td2/b.adb is cy's two fault lines: a single student's
 # two tries, a stray exercise, none of them OK, its episode open.
 capture expected printf '%s\r\n' "$exercises_header" \
-  'td1/a.adb,5,3,2,0,42.9,2,2,0,1,0,0,0,0,1,3,300,600,0,7,2,2,2,0' \
-  'td2/b.adb,0,0,0,0,0.0,1,2,0,1,0,0,1,0,0,0,,,1,2,2,0,,1'
+  'td1/a.adb,5,3,2,0,42.9,2,2,0,1,0,0,0,0,1,3,300,600,0,7,2,2,2,0,,0' \
+  'td2/b.adb,0,0,0,0,0.0,1,2,0,1,0,0,1,0,0,0,,,1,2,2,0,,1,,0'
 expect_text 'exercises.csv' "$expected" "$case_dir/csv/exercises.csv"
 capture expected lines 'Attempts:  9: 3 OK, 2 failed, 4 refused, 0 unknown; success 33.3 % of known outcomes' \
   'Students:  3   groups: 2   exercises: 1, and 1 stray'
@@ -262,12 +262,12 @@ expect_text 'exercises by rule on the page' "$expected" "$case_dir/exercise-rule
 report --csv csv --since 2024-03-05 usage.log central.log
 expect_status 0
 capture expected printf '%s\r\n' "$exercises_header" \
-  'td1/a.adb,2,1,1,0,50.0,1,0,0,0,0,0,0,0,0,1,90,90,0,2,0,1,2,1' \
-  'td2/b.adb,0,0,0,0,0.0,1,1,0,0,0,0,1,0,0,0,,,1,1,1,0,,1'
+  'td1/a.adb,2,1,1,0,50.0,1,0,0,0,0,0,0,0,0,1,90,90,0,2,0,1,2,1,,0' \
+  'td2/b.adb,0,0,0,0,0.0,1,1,0,0,0,0,1,0,0,0,,,1,1,1,0,,1,,0'
 expect_text 'exercises.csv from 2024-03-05' "$expected" "$case_dir/csv/exercises.csv"
 capture expected lines 'Skipped:   refusal not counted with a date or group filter, 0 orphan outcome, 0 unrecognised,' \
-  '           0 other program, 0 fragment; 6 entries left out by --since, --until or --group'
-tail -n 2 "$case_dir/out" >"$case_dir/skipped"
+  '           0 other program, 0 fragment, 0 orphan error;' '           6 entries left out by --since, --until or --group'
+tail -n 3 "$case_dir/out" >"$case_dir/skipped"
 expect_text 'the skipped lines from 2024-03-05' "$expected" "$case_dir/skipped"
 # Fault lines are left out by the dates and the groups as builds are: in faults.csv and the tally.
 capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,line,column,rule,host' \
@@ -330,6 +330,153 @@ attempts_log() {
 # episodes: gil 120 s, ivo 600 s, jo 600 s (median 600 s); its students reached OK at their 2nd,
 # 2nd, 1st and 2nd attempts (median 2). Now is jo's success at 09:55; hana's three refusals in a
 # row began at 09:20, 35 minutes before, and the last of them is 10 minutes old.
+# errors_log: compiler-error lines before failed builds, as orvik writes them with compiler-error
+# logging on. ann fails three times on one kind of error, then builds (300 s); bob's directory
+# holds " erreur " and his first error's file holds ":1:2 3 ", so the file runs to that first
+# position; then four orphans: a line whose record names cy before bob's build, a line of cy's td2
+# before his td1 build, a line before a success, and a line at the end of the log.
+errors_log() {
+  lines '513680000#2024-03-04--09:10:00#C#ann#2001# erreur /home/ann/td1/a.adb (100 bytes) a.adb:5:29 2 "Compteur" is undefined (more references follow)' \
+    '513680000#2024-03-04--09:10:00#C#ann#2001# compile /home/ann/td1/a.adb (100 bytes) ecran ..   *ERREUR* 1' \
+    '513680060#2024-03-04--09:11:00#C#ann#2001# erreur /home/ann/td1/a.adb (101 bytes) a.adb:07:009 1 "I" is undefined' \
+    '513680060#2024-03-04--09:11:00#C#ann#2001# compile /home/ann/td1/a.adb (101 bytes) ecran ..   *ERREUR* 1' \
+    '513680120#2024-03-04--09:12:00#C#ann#2001# erreur /home/ann/td1/a.adb (102 bytes) a.adb:7:9 1 "I" is undefined' \
+    '513680120#2024-03-04--09:12:00#C#ann#2001# compile /home/ann/td1/a.adb (102 bytes) ecran ..   *ERREUR* 1' \
+    '513680200#2024-03-04--09:13:20#D#bob#2002# erreur /home/bob/x erreur y/td1/a.adb (90 bytes) a:1:2 3 b.adb:3:4 1 missing ";"' \
+    '513680200#2024-03-04--09:13:20#D#bob#2002# compile /home/bob/x erreur y/td1/a.adb (90 bytes)  ..   *ERREUR* 1' \
+    '513680260#2024-03-04--09:14:20#D#bob#2002# erreur /home/bob/x erreur y/td1/a.adb (91 bytes) a.adb:3:4 1 missing ";"' \
+    '513680260#2024-03-04--09:14:20#D#bob#2002# compile /home/bob/x erreur y/td1/a.adb (91 bytes)  ..   *ERREUR* 1' \
+    '513680300#2024-03-04--09:15:00#C#ann#2001# compile /home/ann/td1/a.adb (103 bytes) ecran ..   *OK*' \
+    '513680400#2024-03-04--09:16:40#D#bob#2002# compile /home/bob/x erreur y/td1/a.adb (92 bytes)  ..   *OK*' \
+    '513680500#2024-03-04--09:18:20#D#cy#2003# erreur /home/bob/x erreur y/td1/a.adb (93 bytes) a.adb:1:1 1 "Oops" is undefined' \
+    '513680500#2024-03-04--09:18:20#D#bob#2002# compile /home/bob/x erreur y/td1/a.adb (93 bytes)  ..   *ERREUR* 1' \
+    '513680600#2024-03-04--09:20:00#D#cy#2003# erreur /home/cy/td2/b.adb (50 bytes) b.adb:2:1 1 missing "then"' \
+    '513680600#2024-03-04--09:20:00#D#cy#2003# compile /home/cy/td1/a.adb (50 bytes)  ..   *ERREUR* 1' \
+    '513680650#2024-03-04--09:20:50#D#cy#2003# erreur /home/cy/td1/a.adb (52 bytes) a.adb:1:1 1 missing "then"' \
+    '513680650#2024-03-04--09:20:50#D#cy#2003# compile /home/cy/td1/a.adb (52 bytes)  ..   *OK*' \
+    '513680700#2024-03-04--09:21:40#D#cy#2003# erreur /home/cy/td1/a.adb (51 bytes) a.adb:1:1 1 missing "then"' >"$1"
+}
+errors_header=time_offset,date,group,login,uid,directory,source,size,file,line,column,count,message,kind,host
+
+begin_case 'compiler-error lines: errors.csv, the errors hit most, repeated errors, orphans'
+errors_log "$case_dir/usage.log"
+report --csv csv --html page.html usage.log
+expect_status 0
+# Five lines read with their builds; line, column and count as numbers.
+capture expected printf '%s\r\n' "$errors_header" \
+  '513680000,2024-03-04T09:10:00,C,ann,2001,/home/ann/td1,a.adb,100,a.adb,5,29,2,"""Compteur"" is undefined (more references follow)","""_"" is undefined",' \
+  '513680060,2024-03-04T09:11:00,C,ann,2001,/home/ann/td1,a.adb,101,a.adb,7,9,1,"""I"" is undefined","""_"" is undefined",' \
+  '513680120,2024-03-04T09:12:00,C,ann,2001,/home/ann/td1,a.adb,102,a.adb,7,9,1,"""I"" is undefined","""_"" is undefined",' \
+  '513680200,2024-03-04T09:13:20,D,bob,2002,/home/bob/x erreur y/td1,a.adb,90,a,1,2,3,"b.adb:3:4 1 missing "";""","b.adb:N:N N missing "";""",' \
+  '513680260,2024-03-04T09:14:20,D,bob,2002,/home/bob/x erreur y/td1,a.adb,91,a.adb,3,4,1,"missing "";""","missing "";""",'
+expect_text 'errors.csv' "$expected" "$case_dir/csv/errors.csv"
+# Seven failed builds: ann's three, bob's three, cy's one. ann's episode opened by "_" is undefined
+# closed after 300 s, bob's opened by the kind of his first error after 200 s. ann repeated one kind
+# twice in a string of three: r = 2, 2 * 2 / 3 = 1.33; bob's two kinds differ: 0.
+capture expected lines 'Errors: 5 compiler-error lines of 7 failed attempts, 3 kinds' \
+  ' lines    share students fix (median)  kind' \
+  '     3   42.9 %        1   5 min 00 s  "_" is undefined' \
+  '     1   14.3 %        1   3 min 20 s  b.adb:N:N N missing ";"' \
+  '     1   14.3 %        1            -  missing ";"' \
+  'Repeated errors: students by repeated error density (Becker), highest first' \
+  ' density  errors  login (uid), group: most repeated kind' \
+  '    1.33       3  ann (2001), C: "_" is undefined' \
+  'Skipped:   0 refusal, 0 orphan outcome, 0 unrecognised, 0 other program, 0 fragment, 4 orphan error;' \
+  '           0 entries left out by --since, --until or --group'
+sed -n '/^Errors:/,$p' "$case_dir/out" >"$case_dir/errors"
+expect_text 'the errors in the summary' "$expected" "$case_dir/errors"
+capture expected printf '%s\r\n' \
+  'login,builds,successes,failures,unknown,success_rate,uid,group,exercises,failures_in_a_row,stuck_exercise,first_date,last_date,faults,attempts,refused,errors,repeated_error_density' \
+  'ann,4,1,3,0,25.0,2001,C,1,0,,2024-03-04,2024-03-04,0,4,0,3,1.33' \
+  'bob,4,1,3,0,25.0,2002,D,1,1,,2024-03-04,2024-03-04,0,4,0,2,0.00' \
+  'cy,2,1,1,0,50.0,2003,D,1,0,,2024-03-04,2024-03-04,0,2,0,0,0.00'
+expect_text 'students.csv' "$expected" "$case_dir/csv/students.csv"
+capture expected printf '%s\r\n' "$exercises_header" \
+  'td1/a.adb,10,3,7,0,30.0,3,0,0,0,0,0,0,0,0,3,200,300,1,10,0,3,3,0,"""_"" is undefined",3'
+expect_text 'exercises.csv' "$expected" "$case_dir/csv/exercises.csv"
+capture expected printf '%s\r\n' 'kind,count' 'refusal,0' 'orphan outcome,0' 'unrecognised,0' 'other program,0' \
+  'fragment,0' 'orphan error,4' '"left out by --since, --until or --group",0'
+expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
+# The page: a chart of the kinds and a table with an example message of each, escaped.
+grep -qF '<figure class="chart" id="chart-error-kinds">' "$case_dir/page.html" || fail 'no chart of the kinds'
+grep -qF '<title>&quot;_&quot; is undefined: 3</title>' "$case_dir/page.html" || fail 'no bar of "_" is undefined'
+grep -qF '<td class="text">&quot;Compteur&quot; is undefined (more references follow)</td></tr>' "$case_dir/page.html" ||
+  fail 'no example message of "_" is undefined'
+grep -qF '<tr><td class="text">ann (2001)</td><td class="text">C</td><td>1.33</td><td>3</td><td>2</td>' \
+  "$case_dir/page.html" || fail "ann's repeated errors are not on the page"
+# Without error lines before them, the same builds read as they did: the counts of attempts are
+# the same, no kind, no orphan.
+grep -v '# erreur ' "$case_dir/usage.log" >"$case_dir/plain.log"
+report --csv plain plain.log
+expect_status 0
+cmp -s "$case_dir/csv/builds.csv" "$case_dir/plain/builds.csv" || fail 'builds.csv differs without the error lines'
+cmp -s "$case_dir/csv/attempts.csv" "$case_dir/plain/attempts.csv" || fail 'attempts.csv differs without the error lines'
+expect_text 'errors.csv without error lines' "$errors_header"$'\r\n' "$case_dir/plain/errors.csv"
+grep -q '^ann,4,1,3,0,25.0,2001,C,1,0,,2024-03-04,2024-03-04,0,4,0,0,0.00' "$case_dir/plain/students.csv" ||
+  fail "students.csv without error lines: $(sed -n 2p "$case_dir/plain/students.csv")"
+! grep -q '^Errors:\|^Repeated errors' "$case_dir/out" || fail 'the summary lists errors of a log without any'
+grep -q '0 fragment, 0 orphan error;' "$case_dir/out" || fail "orphans without error lines: $(grep -A1 '^Skipped' "$case_dir/out")"
+# A period that leaves every entry out leaves their error lines out too, orphans included.
+report --csv since --since 2024-03-05 usage.log
+expect_status 0
+expect_text 'errors.csv from 2024-03-05' "$errors_header"$'\r\n' "$case_dir/since/errors.csv"
+grep -q '^orphan error,0' "$case_dir/since/skipped.csv" || fail "orphans from 2024-03-05: $(cat "$case_dir/since/skipped.csv")"
+end_case
+
+begin_case 'compiler-error lines through syslog: each read with the next entry of its host, hosts interleaved'
+# pc1's and pc2's lines come in between each other and another program's; ann's second error line
+# comes from pc1 but her build from pc2, so it is an orphan, as is pc1's line left at the end of
+# its file. The plain log read after has a line and its build of its own.
+{
+  printf 'Mar  4 09:10:01 pc1 orvik[11]: %s\n' '513680000#2024-03-04--09:10:00#C#ann#2001# erreur /home/ann/td1/a.adb (100 bytes) a.adb:5:29 1 "X" is undefined'
+  printf 'Mar  4 09:10:01 pc2 orvik[12]: %s\n' '513680001#2024-03-04--09:10:01#D#bob#2002# erreur /home/bob/td1/a.adb (90 bytes) a.adb:3:1 1 missing ";"'
+  printf 'Mar  4 09:10:01 pc3 CRON[13]: (root) CMD (true)\n'
+  printf 'Mar  4 09:10:02 pc2 orvik[12]: %s\n' '513680001#2024-03-04--09:10:01#D#bob#2002# compile /home/bob/td1/a.adb (90 bytes)  ..   *ERREUR* 1'
+  printf 'Mar  4 09:10:02 pc1 orvik[11]: %s\n' '513680000#2024-03-04--09:10:00#C#ann#2001# compile /home/ann/td1/a.adb (100 bytes) ecran ..   *ERREUR* 1'
+  printf 'Mar  4 09:11:01 pc1 orvik[14]: %s\n' '513680060#2024-03-04--09:11:00#C#ann#2001# erreur /home/ann/td1/a.adb (101 bytes) a.adb:5:29 1 "Y" is undefined'
+  printf 'Mar  4 09:11:01 pc2 orvik[15]: %s\n' '513680060#2024-03-04--09:11:00#C#ann#2001# compile /home/ann/td1/a.adb (101 bytes) ecran ..   *ERREUR* 1'
+  printf 'Mar  4 09:12:01 pc1 orvik[16]: %s\n' '513680120#2024-03-04--09:12:00#C#ann#2001# erreur /home/ann/td1/a.adb (102 bytes) a.adb:5:29 1 "Z" is undefined'
+} >"$case_dir/central.log"
+lines '513680200#2024-03-04--09:13:20#C#cy#2003# erreur /home/cy/td2/b.adb (50 bytes) b.adb:12:3 1 "Y" is undefined' \
+  '513680200#2024-03-04--09:13:20#C#cy#2003# compile /home/cy/td2/b.adb (50 bytes)  ..   *ERREUR* 1' >"$case_dir/usage.log"
+report --csv csv central.log usage.log
+expect_status 0
+capture expected printf '%s\r\n' "$errors_header" \
+  '513680001,2024-03-04T09:10:01,D,bob,2002,/home/bob/td1,a.adb,90,a.adb,3,1,1,"missing "";""","missing "";""",pc2' \
+  '513680000,2024-03-04T09:10:00,C,ann,2001,/home/ann/td1,a.adb,100,a.adb,5,29,1,"""X"" is undefined","""_"" is undefined",pc1' \
+  '513680200,2024-03-04T09:13:20,C,cy,2003,/home/cy/td2,b.adb,50,b.adb,12,3,1,"""Y"" is undefined","""_"" is undefined",'
+expect_text 'errors.csv' "$expected" "$case_dir/csv/errors.csv"
+capture expected printf '%s\r\n' 'kind,count' 'refusal,0' 'orphan outcome,0' 'unrecognised,0' 'other program,1' \
+  'fragment,0' 'orphan error,2' '"left out by --since, --until or --group",0'
+expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
+grep -q '^     2   50.0 %        2            -  "_" is undefined$' "$case_dir/out" ||
+  fail "the kinds in the summary: $(sed -n '/^Errors:/,/^Skipped/p' "$case_dir/out")"
+end_case
+
+begin_case '--anonymise: compiler errors written as their kinds, without login or uid'
+errors_log "$case_dir/usage.log"
+# Names outside quotes, where a kind keeps them: the login, the uid, the home.
+lines '513680800#2024-03-04--09:23:20#C#ann#2001# erreur /home/ann/td1/a.adb (104 bytes) /home/ann/td1/ann_tp.adb:1:1 1 file ann_tp.adb of 2001 not found' \
+  '513680800#2024-03-04--09:23:20#C#ann#2001# compile /home/ann/td1/a.adb (104 bytes)  ..   *ERREUR* 1' >>"$case_dir/usage.log"
+make_key
+report --anonymise --anonymise-key key --csv csv --html page.html usage.log
+expect_status 0
+for name in ann bob cy 2001 2002 2003 Compteur home; do
+  for f in "$case_dir"/out "$case_dir"/csv/*.csv "$case_dir"/page.html; do
+    ! grep -qw -- "$name" "$f" || fail "$name is in $f: $(grep -w -- "$name" "$f" | head -n 2)"
+  done
+done
+capture expected printf '%s\r\n' "$errors_header" \
+  "513680000,2024-03-04T09:10:00,C,$p_ann,$u2001,td1,a.adb,100,a.adb,5,29,2,\"\"\"_\"\" is undefined\",\"\"\"_\"\" is undefined\"," \
+  "513680060,2024-03-04T09:11:00,C,$p_ann,$u2001,td1,a.adb,101,a.adb,7,9,1,\"\"\"_\"\" is undefined\",\"\"\"_\"\" is undefined\","
+head -n 3 "$case_dir/csv/errors.csv" >"$case_dir/head"
+expect_text 'first rows of errors.csv' "$expected" "$case_dir/head"
+capture expected printf '%s\r\n' \
+  "513680800,2024-03-04T09:23:20,C,$p_ann,$u2001,td1,a.adb,104,${p_ann}_tp.adb,1,1,1,file ${p_ann}_tp.adb of N not found,file ${p_ann}_tp.adb of N not found,"
+tail -n 1 "$case_dir/csv/errors.csv" >"$case_dir/tail"
+expect_text 'the error naming its student' "$expected" "$case_dir/tail"
+end_case
+
 begin_case 'attempts: fault lines are refused attempts in every figure, stray exercises apart, stuck students'
 attempts_log "$case_dir/usage.log"
 report --csv csv --html page.html usage.log
@@ -351,7 +498,7 @@ capture summary lines \
   '  57.1 %        7       2       1        4       4  10 min 00 s  tp1/carre.adb' \
   'Other: 1 stray exercise, 2 attempts, not ranked (exercises.csv)' \
   'Rules broken: 4 refused attempts; by rule (fault lines, students): 2: 2 (2), 6: 2 (1)' \
-  'Skipped:   0 refusal, 0 orphan outcome, 0 unrecognised, 0 other program, 0 fragment;' \
+  'Skipped:   0 refusal, 0 orphan outcome, 0 unrecognised, 0 other program, 0 fragment, 0 orphan error;' \
   '           0 entries left out by --since, --until or --group'
 expect_text 'summary' "$expected$summary" "$case_dir/out"
 expect_text 'standard error' '' "$case_dir/err"
@@ -376,9 +523,9 @@ capture expected printf '%s\r\n' 'group,builds,successes,failures,unknown,succes
   'B,7,4,3,0,57.1,2,7,0' 'A,2,2,0,0,33.3,2,6,4'
 expect_text 'groups.csv' "$expected" "$case_dir/csv/groups.csv"
 capture expected printf '%s\r\n' "$exercises_header" \
-  'tp2/somme.adb,1,1,0,0,25.0,2,3,0,1,0,0,0,2,0,0,,,1,4,3,1,1,0' \
-  'tp1/carre.adb,6,4,2,0,57.1,4,1,0,1,0,0,0,0,0,3,600,600,0,7,1,4,2,0' \
-  'ada/jeu.adb,2,1,1,0,50.0,1,0,0,0,0,0,0,0,0,1,600,600,0,2,0,1,2,1'
+  'tp2/somme.adb,1,1,0,0,25.0,2,3,0,1,0,0,0,2,0,0,,,1,4,3,1,1,0,,0' \
+  'tp1/carre.adb,6,4,2,0,57.1,4,1,0,1,0,0,0,0,0,3,600,600,0,7,1,4,2,0,,0' \
+  'ada/jeu.adb,2,1,1,0,50.0,1,0,0,0,0,0,0,0,0,1,600,600,0,2,0,1,2,1,,0'
 expect_text 'exercises.csv' "$expected" "$case_dir/csv/exercises.csv"
 capture expected printf '%s\r\n' 'login,group,host,exercise,since,minutes,attempts,last' \
   'hana,A,,tp2/somme.adb,2024-03-06--09:20:00,35,3,regle 2'
@@ -424,11 +571,11 @@ capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1p;4,5p"'
 expect_text 'builds.csv' "$expected" "$case_dir/csv/builds.csv"
 # A refusal has no date and no group: it is not counted when either filter is given.
 capture expected lines 'Skipped:   refusal not counted with a date or group filter, 1 orphan outcome, 1 unrecognised,' \
-  '           0 other program, 1 fragment; 3 entries left out by --since, --until or --group'
-tail -n 2 "$case_dir/out" >"$case_dir/skipped"
+  '           0 other program, 1 fragment, 0 orphan error;' '           3 entries left out by --since, --until or --group'
+tail -n 3 "$case_dir/out" >"$case_dir/skipped"
 expect_text 'the skipped lines' "$expected" "$case_dir/skipped"
 capture expected printf '%s\r\n' 'kind,count' 'refusal,not counted with a date or group filter' 'orphan outcome,1' \
-  'unrecognised,1' 'other program,0' 'fragment,1' '"left out by --since, --until or --group",3'
+  'unrecognised,1' 'other program,0' 'fragment,1' 'orphan error,0' '"left out by --since, --until or --group",3'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
 report --csv csv --until 2024-03-04 usage.log
 capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1,3p"'
@@ -569,7 +716,7 @@ for name in alice 4711 5822 6933 bob cy; do
     ! grep -qi $whole -- "$name" "$f" || fail "$name is in $f: $(grep -i $whole -- "$name" "$f" | head -n 2)"
   done
 done
-[ "$(ls "$case_dir/csv" | wc -l)" -eq 11 ] || fail "CSV files: $(ls "$case_dir/csv")"
+[ "$(ls "$case_dir/csv" | wc -l)" -eq 12 ] || fail "CSV files: $(ls "$case_dir/csv")"
 # A login in a text becomes the pseudonym of the first student seen with it, letter case ignored
 # (alice with 4711); a uid, its own.
 capture expected printf '%s\r\n' 'time_offset,date,group,login,uid,directory,source,size,actors,status,host' \

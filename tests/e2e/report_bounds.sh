@@ -51,6 +51,43 @@ for kind in groups hosts students; do
   end_case
 done
 
+begin_case 'a third of a million distinct kinds of compiler error, each repeated by a student of its own'
+# A million builds by 333,334 students: each fails twice on an error of a kind of its own (a name
+# of letters outside quotes), then builds; 666,667 error lines of 333,334 kinds, and all but the
+# last student repeat theirs.
+awk -v n="$k_distinct" 'function letters(i,   s) {
+    s = ""
+    do { s = sprintf("%c", 97 + i % 26) s; i = int(i / 26) } while (i > 0)
+    return s
+  }
+  BEGIN {
+    for (i = 0; i < n; i++) {
+      record = (513680000 + i) "#2024-03-04--09:10:00#C#s" int(i / 3) "#" (100000 + int(i / 3)) "#"
+      path = " /home/s/td/a.adb (100 bytes) "
+      if (i % 3 != 2) print record " erreur" path "a.adb:1:2 1 missing " letters(int(i / 3))
+      print record " compile" path " ..   " (i % 3 == 2 ? "*OK*" : "*ERREUR* 1")
+    }
+  }' >"$case_dir/usage.log"
+run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" --csv csv --html page.html usage.log
+expect_status 0
+page_bytes=$(stat -c %s "$case_dir/page.html")
+summary_lines=$(wc -l <"$case_dir/out")
+printf 'kinds of error: page %d bytes, summary %d lines\n' "$page_bytes" "$summary_lines"
+[ "$page_bytes" -lt 2000000 ] || fail "the page has $page_bytes bytes"
+[ "$summary_lines" -le 40 ] || fail "the summary has $summary_lines lines"
+rows=$(($(wc -l <"$case_dir/csv/errors.csv") - 1))
+[ "$rows" -eq $((2 * (k_distinct / 3) + 1)) ] || fail "errors.csv has $rows rows"
+kinds=$((k_distinct / 3 + 1))
+grep -q "^Errors: $rows compiler-error lines of $rows failed attempts, $kinds kinds$" "$case_dir/out" ||
+  fail "the errors' title: $(grep '^Errors' "$case_dir/out")"
+grep -qx "and $((kinds - 10)) more (errors.csv, the page)" "$case_dir/out" ||
+  fail "the kinds' \"and N more\": $(grep '^and ' "$case_dir/out")"
+grep -qF "<p class=\"more\">and $((kinds - 15)) more (errors.csv)</p>" "$case_dir/page.html" ||
+  fail 'no "and N more" kinds on the page'
+grep -qF "<p class=\"more\">and $((kinds - 1 - 10)) more (students.csv)</p>" "$case_dir/page.html" ||
+  fail 'no "and N more" students who repeat on the page'
+end_case
+
 begin_case 'stamps from 1970 to 2199 in one log: the chart over time has one bar per year'
 lines '1#1970-01-01--10:00:00#C#ann#1000# compile /home/ann/td1/a.adb (9 bytes) ecran ..   *OK*' \
   '2#2024-03-07--10:00:00#C#ann#1000# compile /home/ann/td1/a.adb (9 bytes) ecran ..   *ERREUR* 1' \

@@ -79,7 +79,7 @@ printf '  time to fix: alice %d s, bob %d s\n' "$alice_fix" "$bob_fix"
 [ "$bob_fix" -ge 2 ] || fail "bob's episode lasted $bob_fix s, less than the pause before his success"
 # Five attempts: 2 OK of 5 with a known outcome (alice's failed build, the two fault lines);
 # alice reached OK at her third attempt, bob at his second.
-capture expected printf '%s\n' "td3/mission1.adb,3,2,1,0,40.0,2,2,0,1,0,0,0,0,1,2,$short,$long,0,5,2,2,2,0"
+capture expected printf '%s\n' "td3/mission1.adb,3,2,1,0,40.0,2,2,0,1,0,0,0,0,1,2,$short,$long,0,5,2,2,2,0,,0"
 tr -d '\r' <"$case_dir/csv/exercises.csv" | tail -n +2 >"$case_dir/exercises"
 expect_text 'exercises.csv' "$expected" "$case_dir/exercises"
 grep -qx 'Rules broken: 2 refused attempts; by rule (fault lines, students): 2: 1 (1), 7: 1 (1)' "$case_dir/out" ||
