@@ -77,8 +77,19 @@ for program in "${programs[@]}"; do
   [ "$first" = "$position: error: $message" ] || fail "$label: the student's first error is [$first]"
   [ "$count" -ge 1 ] || fail "$label: no error line on the student's standard error: $(cat "$case_dir/err")"
   expect_log "$position $count $message" "$actors ..   *ERREUR* 4"
+  cat "$log" >>"$case_dir/all.log"
   printf '  %s: %s %d %s\n' "$label" "$position" "$count" "$message"
 done
+# orvik-report reads what orvik wrote: each error line with its failed build, and its kind.
+run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" --csv csv all.log
+expect_status 0
+kinds=$(python3 -c 'import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1], newline="")))
+print("|".join(r["file"] + " " + r["line"] + ":" + r["column"] + " " + r["kind"] for r in rows))' "$case_dir/csv/errors.csv")
+expected_kinds='p.adb 2:15 missing ";"|p.adb 4:9 "_" is undefined|p.adb 4:9 expected type "_"|outils.adb 5:24 "_" is undefined'
+[ "$kinds" = "$expected_kinds" ] || fail "errors.csv from orvik's own lines: [$kinds], expected [$expected_kinds]"
+grep -q 'orphan error' "$case_dir/csv/skipped.csv" && ! grep -q '^orphan error,0' "$case_dir/csv/skipped.csv" &&
+  fail "orvik's own error lines read as orphans: $(cat "$case_dir/csv/skipped.csv")"
 end_case
 
 # A stub gnatmake: writes the bytes of $STUB_OUTPUT on its standard error, records where its
