@@ -6,7 +6,8 @@
 // repeated to 256 KiB (which turns a shape quadratic in its repetitions into seconds), is read
 // within a bound per byte.
 
-#include <chrono>
+#include <time.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,19 +35,26 @@ bool inside(std::string_view line, std::string_view field) {
   return field.empty() || (field.data() >= line.data() && field.data() + field.size() <= line.data() + line.size());
 }
 
-// Generous for a build with sanitizers on a loaded machine: a linear parse takes about a tenth of
-// a microsecond per byte there; a quadratic one takes ten on a line of 256 KiB.
+// Generous for a build with sanitizers: a linear parse takes about a tenth of a microsecond per
+// byte there; a quadratic one takes ten on a line of 256 KiB. The time is the thread's CPU time,
+// so that other work on a loaded machine, which only delays the parse, cannot fail it.
 constexpr double k_max_microseconds_per_byte = 2;
 constexpr double k_max_microseconds_fixed = 20000;
 constexpr std::size_t k_repeated_line = 256 * 1024;
 
 // Parses `line` into `items`, aborting when that takes longer than the bound for its length.
+double cpu_microseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
 void timed_parse(std::string_view line, usage_log::line_items& items) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = cpu_microseconds();
   usage_log::parse_line(line, items);
-  const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
-  if (spent.count() > k_max_microseconds_fixed + k_max_microseconds_per_byte * static_cast<double>(line.size())) {
-    std::fprintf(stderr, "%.0f us for a line of %zu bytes\n", spent.count(), line.size());
+  const double spent = cpu_microseconds() - start;
+  if (spent > k_max_microseconds_fixed + k_max_microseconds_per_byte * static_cast<double>(line.size())) {
+    std::fprintf(stderr, "%.0f us of CPU for a line of %zu bytes\n", spent, line.size());
     fail("parse not linear in the line");
   }
 }
