@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -48,10 +49,12 @@ struct pending_errors {
     usage_log::log_entry entry;  // its views point into `text`
     bool held = false;
   };
-  text_index hosts;              // by host name, "" for the lines of plain logs
-  std::vector<waiting> by_host;  // by number in `hosts`
-  std::size_t held = 0;          // lines waiting
-  compiler_error read;           // the latest line read with its entry
+  text_index hosts;  // by host name, "" for the lines of plain logs
+  // By number in `hosts`. A deque: a new host must not move the lines waiting, whose views point
+  // into their own text (a short one held inside the string itself).
+  std::deque<waiting> by_host;
+  std::size_t held = 0;  // lines waiting
+  compiler_error read;   // the latest line read with its entry
 };
 
 // `take_entry` for an entry that is a compiler-error line or comes when a line waits.

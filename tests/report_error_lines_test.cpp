@@ -184,6 +184,17 @@ TEST(PendingErrors, EachLineWaitsForTheNextEntryOfItsHost) {
   }
 }
 
+// A line waits while others come from many new hosts: their slots must not move it, whose views
+// point into its own (short) text.
+TEST(PendingErrors, ALineStillReadsAfterManyNewHosts) {
+  std::vector<std::string> lines = {error_line("a", 1, "x", "p")};
+  for (int i = 0; i < 200; ++i) lines.push_back(error_line("b", 2, "y", "h" + std::to_string(i)));
+  lines.push_back(build_line("a", 1, "p"));
+  report::pending_errors pending;
+  const std::string out = read_logs({lines}, pending);
+  EXPECT_TRUE(out.ends_with("a:x; ")) << out.substr(out.size() > 60 ? out.size() - 60 : 0);
+}
+
 // A host keeps one line at most, of bounded length: memory grows with the hosts, not the lines.
 TEST(PendingErrors, OneBoundedLinePerHost) {
   report::pending_errors pending;
