@@ -192,7 +192,8 @@ TEST(PendingErrors, ALineStillReadsAfterManyNewHosts) {
   lines.push_back(build_line("a", 1, "p"));
   report::pending_errors pending;
   const std::string out = read_logs({lines}, pending);
-  EXPECT_TRUE(out.ends_with("a:x; ")) << out.substr(out.size() > 60 ? out.size() - 60 : 0);
+  // a's line reads with a's build; b's lines, whose builds never come, are orphans at the end.
+  EXPECT_TRUE(out.starts_with("a:x; orphan b; ")) << out.substr(0, 60);
 }
 
 // A host keeps one line at most, of bounded length: memory grows with the hosts, not the lines.
