@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes the three pictures of orvik-report's page that the README shows: the top of the page of a
+# Makes the four pictures of orvik-report's page that the README shows: the top of the page of a
 # generated log of 60,000 builds (doc/report-screenshot.png) and, further down the same page, its
-# table of each student on each exercise (doc/report-progress.png) and its section on the rules
-# broken (doc/report-rules.png), taken by Debian's Chromium, headless.
+# table of each student on each exercise (doc/report-progress.png), its section on the rules
+# broken (doc/report-rules.png) and the compiler errors the class hits most
+# (doc/report-errors.png), taken by Debian's Chromium, headless.
 #
 #   tools/report-screenshots.sh [BUILD]   BUILD: a build tree with the benchmarks (default: build)
 set -euo pipefail
@@ -29,4 +30,5 @@ framed() {  # framed ANCHOR HEIGHT PICTURE
 }
 framed chart-rules 760 "$top/doc/report-rules.png"
 framed progress 700 "$top/doc/report-progress.png"
-echo "doc/report-screenshot.png, doc/report-progress.png and doc/report-rules.png made from $build"
+framed chart-error-kinds 760 "$top/doc/report-errors.png"
+echo "doc/report-screenshot.png, doc/report-progress.png, doc/report-rules.png and doc/report-errors.png made from $build"
