@@ -231,7 +231,8 @@ int run(int argc, char** argv) {
     // A log that went through a CR LF conversion still reads.
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (usage_log::read_syslog_prefix(line, prefix) && prefix.from_orvik &&
-        seen_before(duplicates, prefix.host, line)) {
+        seen_before(duplicates, prefix.host, line.substr(0, static_cast<std::size_t>(prefix.host.data() - line.data())),
+                    line)) {
       ++t.skipped[static_cast<std::size_t>(usage_log::skip_kind::duplicate)];
       return;
     }
