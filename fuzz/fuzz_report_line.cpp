@@ -4,18 +4,22 @@
 // a kind no longer than its message, a field made text for the page or the CSV files holds no
 // markup or bare quote, and the parse takes time linear in the line: each line, and the line
 // repeated to 256 KiB (which turns a shape quadratic in its repetitions into seconds), is read
-// within a bound per byte.
+// within a bound per byte. A syslog line taken for a copy is one of the latest of its host.
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <map>
 #include <string>
 #include <string_view>
 
 #include "report/anonymiser.h"
 #include "report/csv_output.h"
+#include "report/duplicates.h"
 #include "report/error_kind.h"
 #include "report/error_lines.h"
 #include "report/sections.h"
@@ -23,6 +27,7 @@
 #include "report/svg_chart.h"
 #include "report/tally.h"
 #include "usage_log/parse.h"
+#include "usage_log/syslog_frame.h"
 
 namespace {
 
@@ -70,10 +75,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   long long orphans = 0;
   const report::orphan_handler orphan = [&](const usage_log::log_entry&) { ++orphans; };
   std::string kind;
+  // A small memory, so that records leave it and stamps go back within one input.
+  static report::duplicate_filter duplicates;
+  static const bool keyed = report::start_duplicate_filter(duplicates).empty();
+  if (!keyed) fail("no key for the duplicate records");
+  duplicates.memory = 4;
+  duplicates.hosts.clear();
+  duplicates.host_index = {};
+  duplicates.latest = UINT32_MAX;
+  std::map<std::string, std::deque<std::string>, std::less<>> latest_records;
+  usage_log::syslog_prefix prefix;
   std::size_t start = 0;
   while (start <= input.size()) {
     const std::size_t end = std::min(input.find('\n', start), input.size());
     const std::string_view line = input.substr(start, end - start);
+    if (usage_log::read_syslog_prefix(line, prefix)) {
+      const auto stamp = line.substr(0, static_cast<std::size_t>(prefix.host.data() - line.data()));
+      const bool copy = report::seen_before(duplicates, prefix.host, stamp, line);
+      std::deque<std::string>& records = latest_records[std::string(prefix.host)];
+      const bool among = std::find(records.begin(), records.end(), line) != records.end();
+      if (copy && !among) fail("a record taken for a copy of none of its host's latest");
+      if (!copy) {
+        records.emplace_back(line);
+        if (records.size() > duplicates.memory) records.pop_front();
+      }
+    }
     timed_parse(line, items);
     const char* previous = line.data();
     for (usage_log::log_entry e : items.entries) {
