@@ -10,6 +10,7 @@
 
 #include "report/calendar.h"
 #include "report/figures.h"
+#include "report/now.h"
 
 namespace report {
 namespace {
@@ -449,7 +450,7 @@ section error_kinds_section(const tally& t) {
   s.listed = s.rows.size();
   s.page_rows = std::min(s.rows.size(), k_page_error_kinds);
   s.screen_rows = std::min(s.rows.size(), k_screen_error_kinds);
-  s.screen_floor = 3;
+  s.screen_floor = 2;
   s.screen_rank = 4;
   s.page_rest = "errors.csv";
   s.screen_rest = "errors.csv, the page";
@@ -525,10 +526,58 @@ section libraries_section(const tally& t) {
   return s;
 }
 
-// What a stuck student's last attempt was: "regle N", or the build's status.
-std::string last_attempt_text(const pair_stats& pair) {
-  return pair.latest_rule > 0 ? "regle " + std::to_string(pair.latest_rule)
-                              : std::string(pair.latest_status.data(), pair.latest_status_length);
+// What a stuck student's last attempt broke: "regle N", the kind of the compiler's first error, or
+// the build's status.
+std::string last_attempt_text(const tally& t, const pair_stats& pair) {
+  if (pair.latest_rule > 0) return "regle " + std::to_string(pair.latest_rule);
+  if (pair.latest_kind > 0) return std::string(kind_text(t, pair.latest_kind - 1));
+  return std::string(pair.latest_status.data(), pair.latest_status_length);
+}
+
+// The attempts of the last minutes before now, and the kinds of error they hit.
+section now_section(const tally& t) {
+  section s{.id = "now", .title = "Now"};
+  const std::string now = t.has_now ? stamp_string(t.now_stamp) : std::string();
+  if (!t.has_now) {
+    s.note = "No timed attempt: no now to count the last minutes from.";
+    s.screen_title = "Now: no timed attempt";
+    return s;
+  }
+  const window_figures f = figures_of_window(t);
+  const outcome_counts& c = f.counts;
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "The attempts of the last %lld minutes before now (%s), by outcome, and the students who made them.",
+                t.stuck.window, now.c_str());
+  s.note = text;
+  // One line of the summary, with the kinds of error that fit in it.
+  // Now itself is on the line of the students stuck, right under it.
+  std::snprintf(text, sizeof text, "Now, last %lld min: %lld attempt%s, %lld OK, %lld failed, %lld refused",
+                t.stuck.window, c.attempts(), c.attempts() == 1 ? "" : "s", c.successes, c.failures, c.refused);
+  s.screen_title = text;
+  if (c.unknown > 0) s.screen_title += ", " + std::to_string(c.unknown) + " unknown";
+  s.screen_title += ", " + std::to_string(f.students) + (f.students == 1 ? " student" : " students");
+  for (std::size_t i = 0; i < f.kinds.size(); ++i) {
+    const std::string kind = (i == 0 ? "; errors: " : ", ") + std::to_string(f.kinds[i].second) + " " +
+                             std::string(kind_text(t, f.kinds[i].first));
+    if (s.screen_title.size() + kind.size() > k_screen_width) break;
+    s.screen_title += kind;
+  }
+  s.columns = {{"attempts", ""}, {"OK", ""}, {"failed", ""}, {"refused", ""}, {"unknown", ""}, {"students", ""}};
+  s.rows.push_back({number_cell(c.attempts()), number_cell(c.successes), number_cell(c.failures),
+                    number_cell(c.refused), number_cell(c.unknown), number_cell(f.students)});
+  bound_rows(s, s.rows.size(), 0);
+  return s;
+}
+
+// The kinds of the compiler's first errors of the last minutes' failed builds, on the page.
+section now_errors_section(const tally& t) {
+  section s{.id = "now-errors", .title = "Compiler errors of these minutes", .on_screen = false, .nested = true};
+  const window_figures f = figures_of_window(t);
+  s.columns = {{"kind", ""}, {"failed builds", ""}};
+  for (const auto& [kind, attempts] : f.kinds) s.rows.push_back({text_cell(kind_text(t, kind)), number_cell(attempts)});
+  bound_rows(s, s.rows.size(), k_screen_error_kinds);
+  return s;
 }
 
 section stuck_section(const tally& t, const std::vector<stuck_student>& stuck_list) {
@@ -562,7 +611,7 @@ section stuck_section(const tally& t, const std::vector<stuck_student>& stuck_li
     const student_stats& st = t.students[pair.student];
     const std::string& exercise = t.exercises[pair.exercise].name;
     const std::string& host = t.hosts[pair.latest_host].name;
-    const std::string last = last_attempt_text(pair);
+    const std::string last = last_attempt_text(t, pair);
     std::string who =
         st.login + (st.uid.empty() ? "" : " (" + st.uid + ")") + ", " + st.group + ", " + exercise + ": " + last;
     if (!host.empty()) who += ", " + host;
@@ -772,7 +821,9 @@ report_model compute_sections(const tally& t, bool csv_rows) {
             t.has_now ? stamp_string(t.now_stamp) : std::string()};
   const std::vector<stuck_student> stuck_list = stuck_students(t);
   std::vector<section>& list = m.sections;
-  // Who needs help comes first.
+  // What happens now and who needs help come first.
+  list.push_back(now_section(t));
+  if (t.has_now && !figures_of_window(t).kinds.empty()) list.push_back(now_errors_section(t));
   list.push_back(stuck_section(t, stuck_list));
   list.push_back(days_section(t));
   list.push_back(hours_section(t));

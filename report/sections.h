@@ -14,6 +14,7 @@ namespace report {
 // summary show at most, the largest first; the CSV files have them all. The summary fits in 40
 // lines of 100 columns, so it shows fewer lab machines (the stuck students name theirs), and when
 // every list is full it shows fewer rows of each (see `section::screen_floor`).
+inline constexpr std::size_t k_screen_width = 100, k_screen_lines = 40;
 inline constexpr std::size_t k_page_rows = 30, k_screen_rows = 5, k_screen_stuck_rows = 5, k_screen_host_rows = 3;
 
 // The kinds of compiler error the page charts and lists, and the summary; the students of highest

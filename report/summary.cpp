@@ -14,7 +14,6 @@ constexpr int k_label_width = 11;
 
 // The summary fits a terminal of this many columns and lines; the page and the CSV files have the
 // rest.
-constexpr std::size_t k_screen_width = 100, k_screen_lines = 40;
 
 std::string row(const char* format, auto... values) {
   char text[512];

@@ -103,7 +103,8 @@ std::uint32_t find_host(tally& t, const usage_log::log_entry& e) {
 }
 
 // Notes a timed attempt of `pair`: the latest with a known outcome, the exercise's first, now.
-void note_time(tally& t, pair_stats& pair, exercise_stats& x, const usage_log::log_entry& e, long long offset,
+// Returns whether it is the pair's latest.
+bool note_time(tally& t, pair_stats& pair, exercise_stats& x, const usage_log::log_entry& e, long long offset,
                stamp_number stamp, outcome o, std::uint32_t host) {
   if (!x.timed || offset < x.first_offset) x.first_offset = offset;
   x.timed = true;
@@ -113,8 +114,9 @@ void note_time(tally& t, pair_stats& pair, exercise_stats& x, const usage_log::l
     t.now_stamp = stamp;
   }
   // Ties go to the attempt read last, as they do in the time order.
-  if (o == outcome::unknown || (pair.has_latest && offset < pair.latest_offset)) return;
+  if (o == outcome::unknown || (pair.has_latest && offset < pair.latest_offset)) return false;
   pair.has_latest = true;
+  pair.latest_kind = 0;
   pair.latest_offset = offset;
   pair.latest_stamp = stamp;
   pair.latest_rule = static_cast<std::uint8_t>(e.kind == usage_log::entry_kind::fault ? e.rule : 0);
@@ -123,6 +125,18 @@ void note_time(tally& t, pair_stats& pair, exercise_stats& x, const usage_log::l
   std::copy(status.begin(), status.end(), pair.latest_status.begin());
   pair.latest_status_length = static_cast<std::uint8_t>(status.size());
   pair.latest_host = host;
+  return true;
+}
+
+// Keeps a timed attempt among the recent ones when it is not past the limit of now, and lets
+// those older than the window before now go.
+bool note_recent(tally& t, long long offset, std::uint32_t student, outcome o) {
+  if (offset > t.now_limit) return false;
+  const long long window = t.stuck.window * 60;
+  if (t.now - offset > window) return false;
+  t.recent.push_back({offset, student, 0, o});
+  while (t.now - t.recent.front().offset > window) t.recent.pop_front();
+  return true;
 }
 
 // Counts a dated attempt by day and by weekday and hour, and widens the periods of the log and of `s`.
@@ -200,6 +214,8 @@ void tally_error(tally& t, const error_label& error) {
   if (added) ++k.students;
   ++flat_find(t.kind_exercises, pair_key(kind, exercise), added);
   if (added) ++k.exercises;
+  if (t.last_recent) t.recent.back().kind = kind + 1;
+  if (t.last_latest) t.pairs[pair_number].latest_kind = kind + 1;
   // An attempt left out of the time order has no place to label.
   if (!t.last_in_list) return;
   pair_stats& pair = t.pairs[pair_number];
@@ -379,10 +395,9 @@ void tally_entry(tally& t, const usage_log::log_entry& e, std::string_view login
   const stamp_number stamp = stamp_number_of(e.date_stamp, e.day);
   long long offset = 0;
   const bool in_list = parse_offset(e.time_offset, offset) && add_attempt(pair.attempts, offset, o);
-  if (in_list)
-    note_time(t, pair, x, e, offset, stamp, o, host);
-  else
-    ++t.untimed;
+  t.last_latest = in_list && note_time(t, pair, x, e, offset, stamp, o, host);
+  t.last_recent = in_list && note_recent(t, offset, student, o);
+  if (!in_list) ++t.untimed;
   t.last_student = student;
   t.last_exercise = exercise;
   t.last_pair = static_cast<std::uint32_t>(&pair - t.pairs.data());
@@ -480,6 +495,7 @@ std::vector<stuck_student> stuck_students(const tally& t) {
   }
   std::sort(stuck.begin(), stuck.end(), [&](const stuck_student& a, const stuck_student& b) {
     const pair_stats &x = t.pairs[a.pair], &y = t.pairs[b.pair];
+    if (a.minutes != b.minutes) return a.minutes > b.minutes;
     if (x.walk.run != y.walk.run) return x.walk.run > y.walk.run;
     const std::string &p = t.students[x.student].login, &q = t.students[y.student].login;
     if (p != q) return p < q;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -164,6 +165,8 @@ struct pair_stats {
   // `attempt_kinds` (this flag sits in what would be padding, so that logs without compiler-error
   // lines keep no more per pair).
   bool labelled = false;
+  // The kind of the compiler's first error of the latest attempt, plus 1; 0 for none.
+  std::uint32_t latest_kind = 0;
   // Set by `finish_tally`: the walk of the attempts in time order.
   attempt_walk walk;
 };
@@ -173,6 +176,14 @@ struct stuck_rule {
   long long attempts = 3;   // failed or refused in a row, at least
   long long window = 1440;  // minutes: the last of them at most this long before now
   long long after = 0;      // minutes: the first of them at least this long before now
+};
+
+// A timed attempt of the latest minutes, for the figures of now.
+struct recent_attempt {
+  long long offset = 0;
+  std::uint32_t student = 0;
+  std::uint32_t kind = 0;  // the kind of the compiler's first error, plus 1; 0 for none
+  outcome result = outcome::unknown;
 };
 
 // Everything the outputs show, gathered in one pass; nothing is kept per line.
@@ -220,6 +231,9 @@ struct tally {
   bool has_now = false;
   stamp_number now_stamp = 0;  // the date stamp of the attempt at `now`, when it has one
   stuck_rule stuck;
+  // The timed attempts no later than `now_limit` and within `stuck.window` minutes of now, in the
+  // order read: those of earlier minutes leave from the front as now moves on.
+  std::deque<recent_attempt> recent;
   std::string key;  // scratch space for composite keys
   // The day of the latest entry: logs run in time order, so most entries fall on it.
   long long cached_day = -1;
@@ -230,6 +244,8 @@ struct tally {
   // exercise and pair, whether its outcome is failed, and whether it is in its pair's list.
   std::uint32_t last_student = 0, last_exercise = 0, last_pair = 0;
   bool last_failed = false, last_in_list = false;
+  // Whether that attempt is its pair's latest, and the last of `recent`.
+  bool last_latest = false, last_recent = false;
 };
 
 // The outcome of an attempt: a fault line is refused, a build entry OK, failed or unknown.
@@ -292,7 +308,8 @@ struct stuck_student {
   long long minutes = 0;
 };
 
-// The students stuck as `t.stuck` says, after `finish_tally`: longest run first, then by login.
+// The students stuck as `t.stuck` says, after `finish_tally`: stuck longest first, then by the
+// attempts of their run, then by login.
 // A student may be stuck on several exercises.
 std::vector<stuck_student> stuck_students(const tally& t);
 

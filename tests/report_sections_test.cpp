@@ -377,7 +377,8 @@ TEST(Summary, FitsFortyLinesOfAHundredColumnsWithEveryListFull) {
 }
 
 // The summary shows as many rows of each list as its 40 lines hold: every row of short lists, the
-// ten most frequent kinds of error and the ten students who repeat most when there is room.
+// ten most frequent kinds of error and the ten students who repeat most when there is room, and a
+// row fewer of the longer list when the line of now takes it.
 TEST(Summary, ListsShortenedOnlyWhenTheyDoNotFit) {
   // `students` students, each failing twice (never stuck) with an error of a kind of their own.
   const auto repeaters = [](int students) {
@@ -394,11 +395,11 @@ TEST(Summary, ListsShortenedOnlyWhenTheyDoNotFit) {
     return lines;
   };
   const struct {
-    int students;
+    int students, kinds_shown, students_shown;
     std::string more_kinds, more_students;
   } cases[] = {
-      {3, "", ""},
-      {12, "\nand 2 more (errors.csv, the page)\n", "\nand 2 more (students.csv)\n"},
+      {3, 3, 3, "", ""},
+      {12, 10, 9, "\nand 2 more (errors.csv, the page)\n", "\nand 3 more (students.csv)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.students);
@@ -406,16 +407,16 @@ TEST(Summary, ListsShortenedOnlyWhenTheyDoNotFit) {
     const std::string summary = report::render_summary(m);
     EXPECT_LE(std::count(summary.begin(), summary.end(), '\n'), 40) << summary;
     // Kinds of equal counts by text, students of equal density by login (r0, r1, r10, r11, r2...).
-    const int shown = std::min(c.students, 10);
     for (int i = 0; i < c.students; ++i) {
       const std::string letter(1, static_cast<char>('a' + i));
-      EXPECT_EQ(summary.find("  missing " + letter + "\n") != std::string::npos, i < shown) << letter << summary;
+      EXPECT_EQ(summary.find("  missing " + letter + "\n") != std::string::npos, i < c.kinds_shown)
+          << letter << summary;
     }
     std::size_t students_shown = 0;
     for (std::size_t at = summary.find(", g1: missing "); at != std::string::npos;
          at = summary.find(", g1: missing ", at + 1))
       ++students_shown;
-    EXPECT_EQ(students_shown, static_cast<std::size_t>(shown));
+    EXPECT_EQ(students_shown, static_cast<std::size_t>(c.students_shown));
     for (const auto& [more, file] :
          {std::pair{c.more_kinds, " more (errors.csv"}, {c.more_students, " more (students.csv"}}) {
       if (more.empty())

@@ -76,13 +76,13 @@ TEST(StuckStudents, FailedOrRefusedInARowRecentlyOnACourseExercise) {
     report::stuck_rule rule;
     std::string expected;
   } cases[] = {
-      {"by default", {}, "dan td2/b.adb 4 60 regle 4; bob td1/a.adb 3 160 1; cy td1/a.adb 3 250 1; "},
-      {"the last within 200 minutes", {3, 200, 0}, "dan td2/b.adb 4 60 regle 4; bob td1/a.adb 3 160 1; "},
-      {"the first at least 150 minutes before now", {3, 1440, 150}, "bob td1/a.adb 3 160 1; cy td1/a.adb 3 250 1; "},
+      {"by default", {}, "cy td1/a.adb 3 250 1; bob td1/a.adb 3 160 1; dan td2/b.adb 4 60 regle 4; "},
+      {"the last within 200 minutes", {3, 200, 0}, "bob td1/a.adb 3 160 1; dan td2/b.adb 4 60 regle 4; "},
+      {"the first at least 150 minutes before now", {3, 1440, 150}, "cy td1/a.adb 3 250 1; bob td1/a.adb 3 160 1; "},
       {"four in a row", {4, 1440, 0}, "dan td2/b.adb 4 60 regle 4; "},
       {"two in a row: ann's run of one stays out",
        {2, 1440, 0},
-       "dan td2/b.adb 4 60 regle 4; bob td1/a.adb 3 160 1; cy td1/a.adb 3 250 1; "},
+       "cy td1/a.adb 3 250 1; bob td1/a.adb 3 160 1; dan td2/b.adb 4 60 regle 4; "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

@@ -24,6 +24,7 @@ known_summary=$(cat <<'SUMMARY'
 Period:    2024-03-04 to 2024-03-05 (2 days with attempts, 1 attempt without a date)
 Attempts:  5: 2 OK, 3 failed, 0 refused, 0 unknown; success 40.0 % of known outcomes
 Students:  4   groups: 2   exercises: 2, and 0 stray
+Now, last 1440 min: 2 attempts, 1 OK, 1 failed, 0 refused, 2 students
 Stuck: 3+ failed or refused in a row, last within 1440 min of 2024-03-05--14:36:41
        nobody
 Group      attempts      OK  failed refused unknown students  success
@@ -513,6 +514,7 @@ capture summary lines \
   'Period:    2024-03-06 to 2024-03-06 (1 day with attempts, 0 attempts without a date)' \
   'Attempts:  13: 6 OK, 3 failed, 4 refused, 0 unknown; success 46.2 % of known outcomes' \
   'Students:  4   groups: 2   exercises: 2, and 1 stray' \
+  'Now, last 1440 min: 13 attempts, 6 OK, 3 failed, 4 refused, 4 students' \
   'Stuck: 3+ failed or refused in a row, last within 1440 min of 2024-03-06--09:55:00' \
   'attempts minutes  login (uid), group, exercise: last, machine' \
   '       3      35  hana (3002), A, tp2/somme.adb: regle 2' \
