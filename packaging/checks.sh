@@ -1,4 +1,30 @@
-# Checks shared by the package tests; sourced after they define fail().
+# What the package tests share: their temporary directory and failure count, and checks.
+
+# package_test NAME: makes the test's temporary directory, $work. fail() reports a failed check
+# and counts it; finish() removes $work and exits 0 when none failed, else keeps it and exits 1.
+# As root, the append-only files under $work are made deletable first.
+package_test() {
+  test_name=$1
+  work=$(mktemp -d "${TMPDIR:-/tmp}/orvik-$test_name.XXXXXX") || exit 1
+  work=$(cd "$work" && pwd -P)
+  failures=0
+}
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+finish() {
+  if ((EUID == 0)); then
+    find "$work" -type f -path '*/var/log/*' -exec chattr -a {} + 2>/dev/null
+  fi
+  if ((failures == 0)); then
+    rm -rf "$work"
+    echo "$test_name: all checks passed"
+    exit 0
+  fi
+  echo "$test_name: $failures check(s) failed; files kept in $work" >&2
+  exit 1
+}
 
 # lintian_clean DEB: lintian reports no error and no warning on the package, and no
 # informational tag but those listed in $lintian_kept_tags (with their reasons in the

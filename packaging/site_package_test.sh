@@ -12,25 +12,8 @@ set -uo pipefail
 source_tree=${ORVIK_SOURCE_TREE:?} version=${ORVIK_VERSION:?}
 cmake=${CMAKE_COMMAND:-cmake} cpack=${CPACK_COMMAND:-cpack}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvik-site-package.XXXXXX")
-work=$(cd "$work" && pwd -P)
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-finish() {
-  # Append-only files left by a failure: made deletable.
-  ((EUID == 0)) && find "$work" -type f -path '*/var/log/*' -exec chattr -a {} + 2>/dev/null
-  if ((failures == 0)); then
-    rm -rf "$work"
-    echo "package.site: all checks passed"
-    exit 0
-  fi
-  echo "package.site: $failures check(s) failed; files kept in $work" >&2
-  exit 1
-}
 source "$source_tree/packaging/checks.sh"
+package_test package.site
 
 sources_root='/srv/ada 2026/Sources/'
 site_script='/srv/ada\ 2026/Sources/gtkada\ flags'
@@ -127,8 +110,10 @@ root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
 : >"$root/var/lib/dpkg/status"
 # dpkg looks for ldconfig and start-stop-daemon, in /usr/sbin, even with --root.
+# A directory named in $path_first comes first on dpkg's PATH.
+path_first=
 in_root() {
-  PATH=$PATH:/usr/sbin:/sbin dpkg --root="$root" --force-not-root --force-script-chrootless --force-depends \
+  PATH=${path_first:+$path_first:}$PATH:/usr/sbin:/sbin dpkg --root="$root" --force-not-root --force-script-chrootless --force-depends \
     --log=/dev/null "$@" >>"$work/dpkg.log" 2>&1 || fail "dpkg $* failed: $(tail -n 5 "$work/dpkg.log")"
 }
 # Installed by root, the package makes the group orvik-log (in the root's own group file) and
@@ -207,6 +192,20 @@ if ((EUID == 0)); then
   [[ -f $root$incidents ]] || fail "root could delete the append-only incident file"
   # The administrators' own changes of mode below lift the attribute first, as they would have to.
   chattr -a "$root$log" "$root$incidents"
+fi
+
+# Where the file system has no append-only attribute (chattr fails, as a stub of it does here),
+# postinst says so once for both files and goes on.
+if ((EUID == 0)); then
+  mkdir -p "$work/no-attribute"
+  printf '#!/bin/sh\necho "chattr: Operation not supported while setting flags on $2" >&2\nexit 1\n' \
+    >"$work/no-attribute/chattr"
+  chmod 755 "$work/no-attribute/chattr"
+  : >"$work/dpkg.log"
+  path_first=$work/no-attribute in_root -i "$deb"
+  [[ $(grep -c 'not append-only' "$work/dpkg.log") == 1 ]] &&
+    grep -qxF "orvik: the logs stay as they are, not append-only: chattr: Operation not supported while setting flags on $root$log" "$work/dpkg.log" ||
+    fail "postinst does not say once that the logs stay as they are: $(cat "$work/dpkg.log")"
 fi
 
 # An upgrade keeps what the logs hold and any mode the administrators chose, and the key as it is:

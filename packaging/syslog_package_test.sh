@@ -14,24 +14,8 @@ set -uo pipefail
 source_tree=${ORVIK_SOURCE_TREE:?} version=${ORVIK_VERSION:?}
 cmake=${CMAKE_COMMAND:-cmake} cpack=${CPACK_COMMAND:-cpack}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvik-syslog-package.XXXXXX")
-work=$(cd "$work" && pwd -P)
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-finish() {
-  ((EUID == 0)) && find "$work" -type f -path '*/var/log/*' -exec chattr -a {} + 2>/dev/null
-  if ((failures == 0)); then
-    rm -rf "$work"
-    echo "package.syslog: all checks passed"
-    exit 0
-  fi
-  echo "package.syslog: $failures check(s) failed; files kept in $work" >&2
-  exit 1
-}
 source "$source_tree/packaging/checks.sh"
+package_test package.syslog
 
 facility=local5
 socket=/run/orvik/log
