@@ -66,3 +66,36 @@ hardened_and_stripped() {
   done < <(find "$dir" -type f -print0)
   ((found > 0)) || fail "no program under $dir"
 }
+
+# append_only_kept DIR: whether files under DIR can be made append-only here (chattr +a, as root
+# only); says why not when they cannot.
+append_only_kept() {
+  local probe
+  ((EUID == 0)) || return 1
+  probe=$(mktemp "$1/append-only.XXXXXX") || return 1
+  if chattr +a "$probe" 2>/dev/null; then
+    chattr -a "$probe"
+    rm -f "$probe"
+    return 0
+  fi
+  rm -f "$probe"
+  echo "$test_name: the file system of $1 has no append-only attribute: that is not checked"
+  return 1
+}
+
+# append_only LABEL FILE...: each FILE carries the append-only attribute.
+append_only() {
+  local label=$1 file
+  shift
+  for file; do
+    [[ $(lsattr "$file" 2>&1 | cut -d ' ' -f 1) == *a* ]] ||
+      fail "$label: [${file#"${root:-}"}] is not append-only: $(lsattr "$file" 2>&1)"
+  done
+}
+# not_append_only FILE...: none of them carries the attribute, so logrotate can compress and delete them.
+not_append_only() {
+  local file
+  for file; do
+    [[ $(lsattr "$file" 2>&1 | cut -d ' ' -f 1) == *a* ]] && fail "[${file#"${root:-}"}] is append-only"
+  done
+}

@@ -116,6 +116,8 @@ in_root() {
   PATH=${path_first:+$path_first:}$PATH:/usr/sbin:/sbin dpkg --root="$root" --force-not-root --force-script-chrootless --force-depends \
     --log=/dev/null "$@" >>"$work/dpkg.log" 2>&1 || fail "dpkg $* failed: $(tail -n 5 "$work/dpkg.log")"
 }
+attribute=0
+append_only_kept "$work" && attribute=1
 # Installed by root, the package makes the group orvik-log (in the root's own group file) and
 # gives it the logs, mode 0660, and orvik, set-group-ID; by anyone else, the logs stay 0666.
 if ((EUID == 0)); then
@@ -141,27 +143,10 @@ modes_are() {
   if ((EUID == 0)); then
     [[ $(stat -c '%u:%g' "$root$log" "$root$incidents") == "$owner"$'\n'"$owner" ]] ||
       fail "$1: the logs are not root:orvik-log: $(stat -c '%u:%g' "$root$log" "$root$incidents")"
-    append_only "$1" "$root$log" "$root$incidents"
+    ((attribute)) && append_only "$1" "$root$log" "$root$incidents"
   fi
 }
 
-# append_only LABEL FILE...: each FILE carries the append-only attribute (as root only: no one else
-# can set it).
-append_only() {
-  local label=$1 file
-  shift
-  for file; do
-    [[ $(lsattr "$file" 2>&1 | cut -d ' ' -f 1) == *a* ]] ||
-      fail "$label: [${file#"$root"}] is not append-only: $(lsattr "$file" 2>&1)"
-  done
-}
-# not_append_only FILE...: none of them carries the attribute, so logrotate can compress and delete them.
-not_append_only() {
-  local file
-  for file; do
-    [[ $(lsattr "$file" 2>&1 | cut -d ' ' -f 1) == *a* ]] && fail "[${file#"$root"}] is append-only"
-  done
-}
 
 # key_is LABEL: the key of orvik-report --anonymise is 32 bytes, mode 0640, owned by root and group
 # adm (by whoever runs dpkg when it is not root, as no one else can give a file away).
@@ -186,7 +171,7 @@ printf '1#2024-03-04--09:10:00#C#ann#1001# compile /home/ann/td1/a.adb (1 bytes)
   fail "the packaged orvik-report does not anonymise with the key: $(cat "$work/csv/builds.csv" 2>&1)"
 
 # No one, root included, can empty an append-only log.
-if ((EUID == 0)); then
+if ((attribute)); then
   : 2>/dev/null >"$root$log" && fail "root could empty the append-only log"
   rm -f "$root$incidents" 2>/dev/null
   [[ -f $root$incidents ]] || fail "root could delete the append-only incident file"
@@ -223,7 +208,7 @@ key_is "after reinstalling"
 if ((EUID == 0)); then
   [[ $(stat -c '%a %u:%g' "$root$log") == "660 0:$(log_gid)" ]] ||
     fail "reinstalling did not convert a log of mode 0666: $(stat -c '%a %u:%g' "$root$log")"
-  append_only "after reinstalling" "$root$log" "$root$incidents"
+  ((attribute)) && append_only "after reinstalling" "$root$log" "$root$incidents"
 fi
 
 # Half a year of weekly rotations, by the package's own stanza pointed at the temporary root:
@@ -251,7 +236,7 @@ for file in "$log" "$incidents"; do
   [[ $(gzip -dc "$root$file.2.gz" 2>&1) == "week $((keep_weeks + 1))" ]] || fail "[$file.2.gz] is not the week before"
   [[ $(gzip -dc "$root$file.$oldest.gz" 2>&1) == 'week 3' ]] || fail "[$file.$oldest.gz] is not the oldest week kept"
   [[ -e $root$file.$((oldest + 1)).gz ]] && fail "[$file.$((oldest + 1)).gz] is kept: more than $keep_weeks weeks"
-  if ((EUID == 0)); then
+  if ((attribute)); then
     append_only "after the rotations" "$root$file"
     not_append_only "$root$file.1" "$root$file".*.gz
   fi

@@ -152,8 +152,8 @@ owned /var/log/orvik 2750
 if ((EUID == 0)); then
   [[ $(stat -c '%a %u:%g' "$root$incidents") == "660 0:$(log_gid)" ]] ||
     fail "the incident file is not 0660 root:orvik-log: $(stat -c '%a %u:%g' "$root$incidents")"
-  [[ $(lsattr "$root$incidents" 2>&1 | cut -d ' ' -f 1) == *a* ]] || fail "the incident file is not append-only"
 fi
+append_only_kept "$work" && append_only "after installing" "$root$incidents"
 # Where systemd-tmpfiles fails (or is missing), postinst makes the directory itself.
 rm -rf "$root/run/orvik"
 mkdir -p "$work/stub"
