@@ -20,6 +20,8 @@ extern const std::string_view incident_file;
 extern const std::string_view log_syslog;
 // Local socket of the syslog daemon, used when `log_syslog` is set.
 extern const std::string_view syslog_socket;
+// Weekly copies of the logs that the package's logrotate stanzas keep, as written at configure time.
+extern const std::string_view log_keep_weeks;
 // Key file of orvik-report --anonymise, whose pseudonyms stay the same under the same key.
 extern const std::string_view anonymise_key_path;
 // Whether a first-year build that a fault of the student's program ends logs the rule broken.

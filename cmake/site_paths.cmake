@@ -22,6 +22,16 @@ function(orvik_check_syslog_options facility socket)
   endif()
 endfunction()
 
+# Sets `out` to what is wrong with a count of weekly copies to keep, or to nothing: logrotate
+# takes a whole number, and a count of 0 or one of five digits would keep none or centuries.
+function(orvik_keep_weeks_problem out value)
+  if(NOT value MATCHES "^[1-9][0-9]?[0-9]?[0-9]?$")
+    set(${out} "must be a whole number of weeks from 1 to 9999" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # orvik_site_paths(target sources_root gtkada_script log_path incident_file
 #                  log_syslog syslog_socket log_faults anonymise_key log_compiler_errors)
 function(orvik_site_paths target sources_root gtkada_script log_path incident_file log_syslog syslog_socket

@@ -18,7 +18,13 @@ for example in rsyslog-lab.conf rsyslog-central.conf; do
   fi
 done
 
-if ! logrotate -d -s "$work/state" "$examples/logrotate-central" >"$work/out" 2>&1 ||
+# The group orvik-log, which the packages make, read as the checking user's own where it is missing.
+stanza=$examples/logrotate-central
+if ! getent group orvik-log >/dev/null; then
+  sed "s/^\([[:space:]]*create [0-7]* [^ ]*\) orvik-log\$/\1 $(id -gn)/" "$stanza" >"$work/logrotate-central"
+  stanza=$work/logrotate-central
+fi
+if ! logrotate -d -s "$work/state" "$stanza" >"$work/out" 2>&1 ||
    grep -q '^error' "$work/out"; then
   echo "FAIL: logrotate does not accept logrotate-central:" >&2
   cat "$work/out" >&2

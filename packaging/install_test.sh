@@ -10,23 +10,8 @@ set -uo pipefail
 build=${ORVIK_BUILD_DIR:?} source_tree=${ORVIK_SOURCE_TREE:?} version=${ORVIK_VERSION:?}
 cmake=${CMAKE_COMMAND:-cmake} cpack=${CPACK_COMMAND:-cpack}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvik-package.XXXXXX")
-work=$(cd "$work" && pwd -P)
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-finish() {
-  if ((failures == 0)); then
-    rm -rf "$work"
-    echo "package.install: all checks passed"
-    exit 0
-  fi
-  echo "package.install: $failures check(s) failed; files kept in $work" >&2
-  exit 1
-}
 source "$source_tree/packaging/checks.sh"
+package_test package.install
 
 # A project directory in the Makefile mode: the program hands the build to make,
 # which needs no compiler and no course library.

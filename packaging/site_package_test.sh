@@ -4,30 +4,16 @@
 # (dpkg-deb), lintian, the hardening and stripping of its programs, its manual page
 # rendered with the site's paths, and its life in a temporary root (dpkg --root):
 # install, upgrade, rotation of the logs, remove and purge. Needs no root and changes
-# nothing outside its temporary directory.
+# nothing outside its temporary directory; as root it also checks the group, the set-group-ID
+# program and the append-only logs.
 # Environment (set by CTest): ORVIK_SOURCE_TREE, ORVIK_VERSION, CMAKE_COMMAND, CPACK_COMMAND.
 set -uo pipefail
 
 source_tree=${ORVIK_SOURCE_TREE:?} version=${ORVIK_VERSION:?}
 cmake=${CMAKE_COMMAND:-cmake} cpack=${CPACK_COMMAND:-cpack}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvik-site-package.XXXXXX")
-work=$(cd "$work" && pwd -P)
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-finish() {
-  if ((failures == 0)); then
-    rm -rf "$work"
-    echo "package.site: all checks passed"
-    exit 0
-  fi
-  echo "package.site: $failures check(s) failed; files kept in $work" >&2
-  exit 1
-}
 source "$source_tree/packaging/checks.sh"
+package_test package.site
 
 sources_root='/srv/ada 2026/Sources/'
 site_script='/srv/ada\ 2026/Sources/gtkada\ flags'
@@ -37,12 +23,14 @@ incidents="$log_dir/incidents"
 key_dir='/etc/orvik 2026'
 key="$key_dir/anonymise key"
 contact='Ada teaching staff <ada-admin@example.org>'
+keep_weeks=26
 
 build="$work/build"
 if ! "$cmake" -S "$source_tree" -B "$build" -DCMAKE_BUILD_TYPE=Release -DORVIK_TESTS=OFF \
        -DORVIK_BENCH=OFF "-DORVIK_SOURCES_ROOT=$sources_root" \
        "-DORVIK_GTKADA_CONFIG_SCRIPT=$site_script" "-DORVIK_LOG_PATH=$log" \
        "-DORVIK_INCIDENT_FILE=$incidents" "-DORVIK_ANONYMISE_KEY=$key" "-DORVIK_PACKAGE_CONTACT=$contact" \
+       "-DORVIK_LOG_KEEP_WEEKS=$keep_weeks" \
        -DORVIK_PACKAGE_RELEASE=1site >"$work/configure.log" 2>&1 ||
    ! "$cmake" --build "$build" -j2 >"$work/build.log" 2>&1 ||
    ! "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1; then
@@ -57,7 +45,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Version) == "$version-1site" ]] || fail "Version is '$(field Version)'"
 [[ $(field Maintainer) == "$contact" ]] || fail "Maintainer is '$(field Maintainer)'"
 description=$(field Description)
-for path in "$sources_root" "$log" "$incidents" "$key"; do
+for path in "$sources_root" "$log" "$incidents" "$key" "kept $keep_weeks weeks"; do
   grep -qF -- "$path" <<<"$description" || fail "the description does not name [$path]:"$'\n'"$description"
 done
 listing=$(dpkg-deb -c "$deb" | awk '{ print $1, $2, $NF }' | sort -k3)
@@ -112,6 +100,7 @@ for path in "$sources_root" "$site_script" "$log" "$incidents"; do
 done
 grep -qF -- " ${sources_root}tarvo/ " <<<"$page" || fail "the manual page does not name ${sources_root}tarvo/"
 grep -E '/mnt/roduroru|bigpb' <<<"$page" && fail "the manual page still names a default path"
+grep -qF "keep $keep_weeks weekly copies" <<<"$page" || fail "the manual page does not say $keep_weeks weeks are kept"
 report_page=$(gzip -dc "$tree/usr/share/man/man1/orvik-report.1.gz" | groff -man -Tutf8 -ww -rLL=300n -P-cbou 2>/dev/null)
 grep -qxF -- "       $log" <<<"$report_page" || fail "orvik-report's manual page does not name the log [$log]"
 grep -qxF -- "       $key" <<<"$report_page" || fail "orvik-report's manual page does not name the key [$key]"
@@ -121,10 +110,14 @@ root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
 : >"$root/var/lib/dpkg/status"
 # dpkg looks for ldconfig and start-stop-daemon, in /usr/sbin, even with --root.
+# A directory named in $path_first comes first on dpkg's PATH.
+path_first=
 in_root() {
-  PATH=$PATH:/usr/sbin:/sbin dpkg --root="$root" --force-not-root --force-script-chrootless --force-depends \
+  PATH=${path_first:+$path_first:}$PATH:/usr/sbin:/sbin dpkg --root="$root" --force-not-root --force-script-chrootless --force-depends \
     --log=/dev/null "$@" >>"$work/dpkg.log" 2>&1 || fail "dpkg $* failed: $(tail -n 5 "$work/dpkg.log")"
 }
+attribute=0
+append_only_kept "$work" && attribute=1
 # Installed by root, the package makes the group orvik-log (in the root's own group file) and
 # gives it the logs, mode 0660, and orvik, set-group-ID; by anyone else, the logs stay 0666.
 if ((EUID == 0)); then
@@ -150,8 +143,10 @@ modes_are() {
   if ((EUID == 0)); then
     [[ $(stat -c '%u:%g' "$root$log" "$root$incidents") == "$owner"$'\n'"$owner" ]] ||
       fail "$1: the logs are not root:orvik-log: $(stat -c '%u:%g' "$root$log" "$root$incidents")"
+    ((attribute)) && append_only "$1" "$root$log" "$root$incidents"
   fi
 }
+
 
 # key_is LABEL: the key of orvik-report --anonymise is 32 bytes, mode 0640, owned by root and group
 # adm (by whoever runs dpkg when it is not root, as no one else can give a file away).
@@ -175,6 +170,29 @@ printf '1#2024-03-04--09:10:00#C#ann#1001# compile /home/ann/td1/a.adb (1 bytes)
   grep -Eq '^1,2024-03-04T09:10:00,C,etudiant-[0-9a-f]{12},uid-[0-9a-f]{12},td1,' "$work/csv/builds.csv" ||
   fail "the packaged orvik-report does not anonymise with the key: $(cat "$work/csv/builds.csv" 2>&1)"
 
+# No one, root included, can empty an append-only log.
+if ((attribute)); then
+  : 2>/dev/null >"$root$log" && fail "root could empty the append-only log"
+  rm -f "$root$incidents" 2>/dev/null
+  [[ -f $root$incidents ]] || fail "root could delete the append-only incident file"
+  # The administrators' own changes of mode below lift the attribute first, as they would have to.
+  chattr -a "$root$log" "$root$incidents"
+fi
+
+# Where the file system has no append-only attribute (chattr fails, as a stub of it does here),
+# postinst says so once for both files and goes on.
+if ((EUID == 0)); then
+  mkdir -p "$work/no-attribute"
+  printf '#!/bin/sh\necho "chattr: Operation not supported while setting flags on $2" >&2\nexit 1\n' \
+    >"$work/no-attribute/chattr"
+  chmod 755 "$work/no-attribute/chattr"
+  : >"$work/dpkg.log"
+  path_first=$work/no-attribute in_root -i "$deb"
+  [[ $(grep -c 'not append-only' "$work/dpkg.log") == 1 ]] &&
+    grep -qxF "orvik: the logs stay as they are, not append-only: chattr: Operation not supported while setting flags on $root$log" "$work/dpkg.log" ||
+    fail "postinst does not say once that the logs stay as they are: $(cat "$work/dpkg.log")"
+fi
+
 # An upgrade keeps what the logs hold and any mode the administrators chose, and the key as it is:
 # a new one would give every student a new pseudonym.
 printf 'an entry\n' >>"$root$log"
@@ -190,11 +208,12 @@ key_is "after reinstalling"
 if ((EUID == 0)); then
   [[ $(stat -c '%a %u:%g' "$root$log") == "660 0:$(log_gid)" ]] ||
     fail "reinstalling did not convert a log of mode 0666: $(stat -c '%a %u:%g' "$root$log")"
+  ((attribute)) && append_only "after reinstalling" "$root$log" "$root$incidents"
 fi
-chmod 0666 "$root$incidents"
 
-# A year of weekly rotations, by the package's own stanza pointed at the temporary root:
-# 52 copies kept, all compressed but the newest, readable by the group, and each new file 0660.
+# Half a year of weekly rotations, by the package's own stanza pointed at the temporary root:
+# ORVIK_LOG_KEEP_WEEKS copies kept, all compressed but the newest, readable by the group, no longer
+# append-only, and each new file 0660 and append-only.
 logrotate=$(command -v logrotate || echo /usr/sbin/logrotate)
 stanza="$work/logrotate.conf"
 sed "s|\"/var/log/|\"$root/var/log/|g" "$root/etc/logrotate.d/orvik" >"$stanza"
@@ -203,25 +222,30 @@ if ((EUID == 0)); then
 else
   sed -i 's/^\(\s*create 0660\) root orvik-log$/\1/' "$stanza"
 fi
-for week in $(seq 1 54); do
+for week in $(seq 1 $((keep_weeks + 2))); do
   printf 'week %s\n' "$week" | tee -a "$root$log" >>"$root$incidents"
   "$logrotate" -f -s "$work/logrotate.state" "$stanza" >>"$work/logrotate.log" 2>&1 ||
     { fail "logrotate failed: $(tail -n 5 "$work/logrotate.log")"; break; }
 done
+oldest=$keep_weeks
 for file in "$log" "$incidents"; do
   [[ $(stat -c '%a %s' "$root$file" 2>&1) == '660 0' ]] || fail "[$file] was not made anew with mode 0660"
-  [[ $(stat -c '%a' "$root$file.1" "$root$file.2.gz" "$root$file.52.gz" 2>&1) == $'640\n640\n640' ]] ||
+  [[ $(stat -c '%a' "$root$file.1" "$root$file.2.gz" "$root$file.$oldest.gz" 2>&1) == $'640\n640\n640' ]] ||
     fail "[$file]'s copies are not 0640: $(stat -c '%a %n' "$root$file".*)"
-  [[ $(cat "$root$file.1" 2>&1) == 'week 54' ]] || fail "[$file.1] is not the last week, uncompressed"
-  [[ $(gzip -dc "$root$file.2.gz" 2>&1) == 'week 53' ]] || fail "[$file.2.gz] is not the week before"
-  [[ $(gzip -dc "$root$file.52.gz" 2>&1) == 'week 3' ]] || fail "[$file.52.gz] is not the oldest week kept"
-  [[ -e $root$file.53.gz ]] && fail "[$file.53.gz] is kept: more than a year"
+  [[ $(cat "$root$file.1" 2>&1) == "week $((keep_weeks + 2))" ]] || fail "[$file.1] is not the last week, uncompressed"
+  [[ $(gzip -dc "$root$file.2.gz" 2>&1) == "week $((keep_weeks + 1))" ]] || fail "[$file.2.gz] is not the week before"
+  [[ $(gzip -dc "$root$file.$oldest.gz" 2>&1) == 'week 3' ]] || fail "[$file.$oldest.gz] is not the oldest week kept"
+  [[ -e $root$file.$((oldest + 1)).gz ]] && fail "[$file.$((oldest + 1)).gz] is kept: more than $keep_weeks weeks"
+  if ((attribute)); then
+    append_only "after the rotations" "$root$file"
+    not_append_only "$root$file.1" "$root$file".*.gz
+  fi
 done
 
 # Removing keeps the logs and the key; purging deletes them with their directories.
 in_root -r orvik
 [[ -e $root/usr/bin/orvik ]] && fail "the program is left after removal"
-[[ -f $root$log && -f $root$log.52.gz ]] || fail "removing the package deleted the logs"
+[[ -f $root$log && -f $root$log.$oldest.gz ]] || fail "removing the package deleted the logs"
 cmp -s "$root$key" "$work/key-before" || fail "removing the package changed or deleted the key"
 # Installed again over the key a removal kept, it keeps that key.
 in_root -i "$deb"

@@ -212,6 +212,7 @@ std::string config_text() {
   line("log faults", yes_no(catalogue::log_faults));
   line("log compiler errors", yes_no(catalogue::log_compiler_errors));
   line("anonymise key", catalogue::anonymise_key_path);
+  line("log weeks kept", catalogue::log_keep_weeks);
   return text;
 }
 

@@ -62,3 +62,13 @@ expect(${key_path} "/etc/orvik/key\n" "holds a line end")
 foreach(path IN ITEMS "/etc/orvik/" "/etc/../key" "/etc/./key" "/etc//key" "/etc/orvik/..")
   expect(${key_path} "${path}" "${not_plain}")
 endforeach()
+
+# The weekly copies the package's logrotate stanzas keep.
+include("${ORVIK_SOURCE_TREE}/cmake/site_paths.cmake")
+set(weeks "must be a whole number of weeks from 1 to 9999")
+foreach(value IN ITEMS 1 52 104 9999)
+  expect(orvik_keep_weeks_problem "${value}" "")
+endforeach()
+foreach(value IN ITEMS "" 0 052 10000 -1 "5 2" "52 " " 52" "1e3" "52\n" "4.5")
+  expect(orvik_keep_weeks_problem "${value}" "${weeks}")
+endforeach()

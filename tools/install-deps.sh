@@ -25,6 +25,7 @@ if [[ $purpose == test ]]; then
   need /usr/include/jpeglib.h libjpeg-dev  # the test site's image library links against it
   need lintian lintian
   need /usr/sbin/logrotate logrotate
+  need chattr e2fsprogs  # the append-only logs: chattr and lsattr
   need node nodejs
   need chromium chromium  # loads orvik-report's page headless
   # Real syslog daemons for the tests of the usage log sent to a central host.

@@ -72,7 +72,8 @@ logrotate=$(PATH=$PATH:/usr/sbin:/sbin command -v logrotate)
 # The stanza as installed, for the test's file, reopened by a signal to the test's own daemon.
 from_example logrotate-central "s|^/var/log/orvik/usage.log\$|$central_file|" \
   "s|^/var/log/orvik/incidents.log\$|$central_incidents|" \
-  "s|/usr/lib/rsyslog/rsyslog-rotate|kill -HUP $(cat "$syslog_root/central/pid")|" >"$case_dir/logrotate.conf"
+  "s|/usr/lib/rsyslog/rsyslog-rotate|kill -HUP $(cat "$syslog_root/central/pid")|" \
+  "s|^\\(\\s*create 0640\\) root orvik-log\$|\\1 $(id -un) $(id -gn)|" >"$case_dir/logrotate.conf"
 "$logrotate" -f -s "$case_dir/state" "$case_dir/logrotate.conf" >"$case_dir/logrotate.out" 2>&1 ||
   fail "logrotate failed: $(cat "$case_dir/logrotate.out")"
 send_records after-rotation 1 20

@@ -2,7 +2,10 @@
 # and the incident file root:<group> 0660: a student's build is logged, yet the same student can
 # neither read nor append to either file, and the compiler runs without the group and without a
 # descriptor to either file. The log's size check and the incident path work as with open files.
-# Root only (it makes a group and a user, and deletes them); skipped otherwise.
+# Append-only files (chattr +a, as the package sets them): no one, root included, can empty,
+# overwrite, rename or delete them, orvik still appends, and the package's logrotate stanza,
+# run by the real logrotate, rotates them week after week keeping the attribute on each new file.
+# Root only (it makes a group and users, and deletes them); skipped otherwise.
 source "$(dirname "$0")/lib.sh"
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -16,14 +19,28 @@ chmod 755 "$e2e_root"  # the student's project lies under it
 
 group=orvik-lgt-$$
 student=orvik-stu-$$
+teacher=orvik-tch-$$
+# lift_append_only: the files the cases made append-only, and logrotate's copies, made deletable.
+lift_append_only() {
+  local file
+  for file in "$log" "$incident" "$log".[0-9]* "$incident".[0-9]*; do
+    if [ -f "$file" ] && [ ! -L "$file" ]; then chattr -a "$file" 2>/dev/null; fi
+  done
+  return 0
+}
 cleanup() {
+  lift_append_only
+  rm -f "$log".[0-9]* "$incident".[0-9]*
   userdel "$student" 2>/dev/null
+  userdel "$teacher" 2>/dev/null
   groupdel "$group" 2>/dev/null
   restore_testsite
 }
 trap cleanup EXIT
 groupadd "$group" || exit 1
 useradd -M -N -d /nonexistent -s /bin/sh "$student" || exit 1
+# A teacher who reads the logs: a member of the log's group, who may append to them too.
+useradd -M -N -G "$group" -d /nonexistent -s /bin/sh "$teacher" || exit 1
 student_uid=$(id -u "$student") student_gid=$(id -g "$student") log_gid=$(getent group "$group" | cut -d: -f3)
 
 # The program as the package installs it, in a directory of the test's own.
@@ -39,6 +56,7 @@ as_student() {
 
 # site_files: both files root:<group> 0660, the log holding one line of an earlier build.
 site_files() {
+  lift_append_only
   rm -rf "$log" "$incident"
   printf 'an earlier entry\n' >"$log"
   : >"$incident"
@@ -173,6 +191,128 @@ expect_status 0
 [ "$(cat "$log")" = 'an earlier entry' ] || fail "the log changed: $(cat "$log")"
 expect_text 'incident file' '' "$incident"
 chmod 2755 "$install_dir/orvik"
+end_case
+
+# The rest needs a file system that keeps the append-only attribute where the test site lies.
+probe=$ORVIK_TESTSITE_DIR/append-only-probe
+: >"$probe"
+if ! chattr +a "$probe" 2>/dev/null; then
+  rm -f "$probe"
+  echo "testsite_log_group: append-only cases skipped: the file system of $ORVIK_TESTSITE_DIR has no chattr +a"
+  finish_tests
+fi
+chattr -a "$probe"
+rm -f "$probe"
+
+# append_only_files: both site files as the package leaves them: root:<group> 0660, append-only.
+append_only_files() {
+  site_files
+  chattr +a "$log" "$incident" || fail "chattr +a failed"
+}
+
+# is_append_only FILE: whether FILE carries the append-only attribute.
+is_append_only() {
+  [[ $(lsattr "$1" 2>/dev/null | cut -d ' ' -f 1) == *a* ]]
+}
+
+# Each row: what is tried, and the command that tries it on the file "$1".
+attempts=(
+  'empty it' ': >"$1"'
+  'overwrite its start' 'printf forged | dd of="$1" conv=notrunc status=none'
+  'cut it short' 'truncate -s 3 "$1"'
+  'rename it' 'mv "$1" "$1.moved"'
+  'delete it' 'rm -f "$1"'
+  'link it elsewhere and delete it' 'ln "$1" "$1.linked" && rm -f "$1"'
+  'replace it by a copy' 'cp "$1" "$1.copy" && mv -f "$1.copy" "$1"'
+  'change its mode' 'chmod 0666 "$1"'
+)
+# as USER COMMAND...: runs COMMAND as root, as the teacher (a member of the group) or as the student.
+as() {
+  local user=$1
+  shift
+  case $user in
+    root) "$@" ;;
+    *) setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --init-groups -- "$@" ;;
+  esac
+}
+
+begin_case 'append-only files: no one, root included, empties, overwrites, renames or deletes them'
+append_only_files
+printf 'an earlier incident\n' | as root tee -a "$incident" >/dev/null
+for file in "$log" "$incident"; do
+  cp "$file" "$case_dir/before"
+  inode=$(stat -c %i "$file")
+  for user in root "$teacher" "$student"; do
+    for ((i = 0; i < ${#attempts[@]}; i += 2)); do
+      as "$user" sh -c "${attempts[i + 1]}" sh "$file" 2>/dev/null &&
+        fail "$user could ${attempts[i]}: $(basename "$file")"
+      rm -f "$file.moved" "$file.linked" "$file.copy"
+      [ -f "$file" ] && [ "$(stat -c '%i %a %U:%G' "$file")" = "$inode 660 root:$group" ] &&
+        cmp -s "$file" "$case_dir/before" ||
+        { fail "$user tried to ${attempts[i]}, and $(basename "$file") changed: $(stat -c '%i %a %U:%G %s' "$file" 2>&1)"; break 3; }
+    done
+  done
+  is_append_only "$file" || fail "$(basename "$file") lost its attribute"
+done
+# The teacher, in the group, may still append; the student, outside it, may not.
+as "$teacher" sh -c 'printf "a teacher line\n" >>"$1"' sh "$log" || fail "the teacher, in the group, cannot append"
+as "$student" sh -c 'printf "forged\n" >>"$1"' sh "$log" 2>/dev/null && fail "the student appends to the log"
+# orvik, set-group-ID to the group, appends the student's build after them.
+student_project
+build
+expect_status 0
+[ "$(head -n 2 "$log")" = 'an earlier entry'$'\n''a teacher line' ] || fail "the log's first lines changed: $(cat "$log")"
+tail -n 1 "$log" | grep -q "#Zinconnus#$student#$student_uid# compile $project/a.adb (" ||
+  fail "orvik did not append the build to the append-only log: $(cat "$log")"
+expect_text 'incident file' $'an earlier incident\n' "$incident"
+end_case
+
+begin_case "the package's logrotate stanza, week after week: new files append-only, copies 0640 and compressed"
+site_files
+: >"$log"  # each week's content below is that week's alone
+chattr +a "$log" "$incident" || fail "chattr +a failed"
+# The stanza as the package installs it, for the test site's files, keeping 3 weeks.
+stanza=$case_dir/logrotate.conf
+sed -e "s|@ORVIK_ROTATED_FILES@|\"$log\" \"$incident\"|" -e 's|@ORVIK_LOG_KEEP_WEEKS@|3|' \
+  -e "s|^\(\s*create 0660 root\) orvik-log\$|\1 $group|" "$ORVIK_SOURCE_TREE/packaging/logrotate.in" >"$stanza"
+grep -q "create 0660 root $group\$" "$stanza" || fail "the stanza has no create line for the group: $(cat "$stanza")"
+logrotate=$(PATH=$PATH:/usr/sbin:/sbin command -v logrotate)
+student_project
+for week in 1 2 3 4 5; do
+  build
+  expect_status 0
+  printf 'incident of week %s\n' "$week" >>"$incident"
+  "$logrotate" -f -s "$case_dir/state" "$stanza" >"$case_dir/logrotate.out" 2>&1 ||
+    { fail "week $week: logrotate failed: $(cat "$case_dir/logrotate.out")"; break; }
+  for file in "$log" "$incident"; do
+    name=$(basename "$file")
+    [ "$(stat -c '%a %U:%G %s' "$file" 2>&1)" = "660 root:$group 0" ] ||
+      fail "week $week: the new $name is not empty, 0660, root:$group: $(stat -c '%a %U:%G %s' "$file" 2>&1)"
+    is_append_only "$file" || fail "week $week: the new $name is not append-only"
+    [ "$(stat -c '%a %U:%G' "$file.1" 2>&1)" = "640 root:$group" ] ||
+      fail "week $week: $name.1 is not 0640: $(stat -c '%a %U:%G' "$file.1" 2>&1)"
+  done
+  grep -c " compile $project/a.adb " "$log.1" | grep -qx 1 || fail "week $week: usage.log.1 does not hold the week's build: $(cat "$log.1")"
+  [ "$(cat "$incident.1")" = "incident of week $week" ] || fail "week $week: bigpb.1 holds: $(cat "$incident.1")"
+done
+# Three weeks kept: the newest as it is, the two before compressed; none older; none append-only.
+for file in "$log" "$incident"; do
+  name=$(basename "$file")
+  for copy in "$file.1" "$file.2.gz" "$file.3.gz"; do
+    [ "$(stat -c %a "$copy" 2>&1)" = 640 ] || fail "$(basename "$copy") is not 0640: $(stat -c %a "$copy" 2>&1)"
+    is_append_only "$copy" && fail "$(basename "$copy") is append-only: logrotate could not delete it"
+  done
+  [ -e "$file.4.gz" ] && fail "$name.4.gz is kept: more than 3 weeks"
+  [ -e "$file.2" ] || [ -e "$file.3" ] && fail "an older copy of $name is not compressed"
+done
+[ "$(gzip -dc "$incident.3.gz" 2>&1)" = 'incident of week 3' ] || fail "bigpb.3.gz is not week 3's"
+[ "$(gzip -dc "$log.2.gz" | grep -c " compile ")" = 1 ] || fail "usage.log.2.gz does not hold one build"
+# After the last rotation orvik appends to the new file, not to the copy it replaced.
+cp "$log.1" "$case_dir/copy-before"
+build
+expect_status 0
+grep -q "#$student#$student_uid# compile $project/a.adb (" "$log" || fail "the build after the rotation is not in the new log"
+cmp -s "$log.1" "$case_dir/copy-before" || fail "the build after the rotation went to usage.log.1"
 end_case
 
 finish_tests

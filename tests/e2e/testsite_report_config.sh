@@ -15,10 +15,10 @@ listing() {
 
 # Each row: label, program, then the lines it must print after the version's.
 file_site=$(lines "usage log: $log" "incident file: $incident" "sources root: $root" \
-  "site script: $site_script" 'log faults: no' 'log compiler errors: no' "anonymise key: $site_key")
+  "site script: $site_script" 'log faults: no' 'log compiler errors: no' "anonymise key: $site_key" 'log weeks kept: 52')
 syslog_site=$(lines 'syslog facility: local3' "syslog socket: ${ORVIK_TESTSITE_SYSLOG_SOCKET:?}" \
   "incident file: $incident" "sources root: $root" "site script: $site_script" 'log faults: yes' \
-  'log compiler errors: yes' "anonymise key: $site_key")
+  'log compiler errors: yes' "anonymise key: $site_key" 'log weeks kept: 52')
 cases=("the test site: its log file" "$ORVIK_TESTSITE_REPORT_BIN" "$file_site"
        "the test lab machine: syslog facility and socket, no log file" "$ORVIK_TESTSITE_SYSLOG_REPORT_BIN" "$syslog_site")
 
