@@ -164,7 +164,11 @@ struct pair_stats {
   // `attempt_kinds` (this flag sits in what would be padding, so that logs without compiler-error
   // lines keep no more per pair).
   bool labelled = false;
-  // Set by `finish_tally`: the walk of the attempts in time order.
+  // Set by `finish_tally`: the walk of the attempts in time order, of how many attempts, and
+  // whether the pair counted among its exercise's that reached OK then. `changed` says the pair is
+  // in the tally's `changed_pairs`.
+  bool changed = false, counted_ok = false;
+  std::uint32_t walked = 0;
   attempt_walk walk;
 };
 
@@ -230,6 +234,15 @@ struct tally {
   // exercise and pair, whether its outcome is failed, and whether it is in its pair's list.
   std::uint32_t last_student = 0, last_exercise = 0, last_pair = 0;
   bool last_failed = false, last_in_list = false;
+  // What `finish_tally` keeps from one call to the next, so that the next walks only what changed:
+  // the pairs with attempts since, the exercises with compiler-error lines since; the times to fix
+  // and attempts to a first success of each exercise, and the times to fix of each kind of error,
+  // sorted; the strings of failed builds of one kind of each labelled pair (by its number in
+  // `attempt_kinds`), and the labelled pairs of each student.
+  std::vector<std::uint32_t> changed_pairs, changed_error_exercises;
+  std::vector<std::vector<long long>> exercise_fixes, exercise_to_ok, kind_fixes;
+  std::vector<std::vector<std::pair<std::uint32_t, long long>>> pair_strings;
+  std::vector<std::vector<std::uint32_t>> student_labelled_pairs;
 };
 
 // The outcome of an attempt: a fault line is refused, a build entry OK, failed or unknown.
@@ -268,7 +281,9 @@ std::vector<identity_conflict> identity_conflicts(const tally& t);
 // Computes what needs every attempt first: each exercise's time-to-fix and attempts to a success,
 // the stray exercises, each pair's walk; each kind of compiler error's time to fix, each
 // exercise's most frequent kind, each student's repeated error density and most repeated kind.
-// Call once, after the last entry.
+// Call after the last entry, or whenever the figures are wanted while entries keep coming: each
+// call walks again only the pairs with attempts since the one before, and gives what one call
+// after every entry would.
 //
 // The repeated error density (Becker, 2016) tells a student who makes the same error again and
 // again from one who makes as many errors of different kinds: each string of n failed builds in a
