@@ -77,7 +77,7 @@ build "$ORVIK_TESTSITE_BIN" bob 0
 back=$(($(date +%s) - 720))
 sed -i -E "1s/^-?[0-9]+#[^#]*#/$((back - 1195851500))#$(date -d "@$back" +%Y-%m-%d--%H:%M:%S)#/" "$log"
 group=$(head -n 1 "$log" | cut -d'#' -f3)
-start_follow "$log"
+start_follow "$log" --stuck-attempts 4
 build "$ORVIK_TESTSITE_BIN" alice 1
 build "$ORVIK_TESTSITE_BIN" alice 1
 sleep 1.5
@@ -85,7 +85,7 @@ no_stuck_row alice || fail "stuck after 3 failures: $(stuck_row alice)"
 build "$ORVIK_TESTSITE_BIN" alice 1
 wait_for 'alice in stuck.csv' has_stuck_row alice "alice,$group,,td3/mission1.adb,4,1"
 stuck_table | grep -q '<td class="text">alice</td>' || fail "the page's stuck table: $(stuck_table | head -n 5)"
-stuck_table | grep -q '<td class="text">td3/mission1.adb</td><td>1[23]</td><td>4</td><td class="text">1</td>' ||
+stuck_table | grep -q '<td class="text">td3/mission1.adb</td><td class="text">[0-9:-]*</td><td>1[23]</td><td>4</td><td class="text">1</td>' ||
   fail "the page's stuck row: $(stuck_table | grep alice)"
 no_stuck_row bob || fail "bob is stuck: $(stuck_row bob)"
 build "$ORVIK_TESTSITE_BIN" alice 0
@@ -111,8 +111,12 @@ start_lab "$ORVIK_TESTSITE_SYSLOG_SOCKET" lab-pc-12 local3 "$central_port"
 build "$ORVIK_TESTSITE_SYSLOG_BIN" carol 1
 wait_for_lines "$central_file" 1 || fail 'no line at the central host'
 group=$(sed -E 's/^.*orvik\[[0-9]+\]: //' "$central_file" | head -n 1 | cut -d'#' -f3)
-start_follow "$central_file" --stuck-after 0
-for _ in 1 2 3; do build "$ORVIK_TESTSITE_SYSLOG_BIN" carol 2; done
+start_follow "$central_file" --stuck-after 0 --stuck-attempts 4
+for _ in 1 2; do build "$ORVIK_TESTSITE_SYSLOG_BIN" carol 2; done
+wait_for_lines "$central_file" 3 || fail 'the builds did not reach the central host'
+sleep 1.5
+no_stuck_row carol || fail "stuck after 3 failures: $(stuck_row carol)"
+build "$ORVIK_TESTSITE_SYSLOG_BIN" carol 2
 wait_for 'carol in stuck.csv' has_stuck_row carol "carol,$group,lab-pc-12,td3/mission1.adb,4,2"
 stuck_table | grep -q '<td class="text">lab-pc-12</td>' || fail "the page's stuck table: $(stuck_table | grep carol)"
 build "$ORVIK_TESTSITE_SYSLOG_BIN" carol 0
