@@ -138,29 +138,15 @@ void warn(follow_state& s, const std::string& error) {
 // entry CSV files too and the whole summary. Returns "" or the first failure.
 std::string refresh(follow_state& s, bool last) {
   const options& o = *s.r.asked;
-  tally& t = s.r.t;
-  finish_tally(t);
   const std::time_t now = std::time(nullptr);
-  t.now = static_cast<long long>(now) - usage_log::k_offset_epoch;
-  t.has_now = true;
-  t.now_stamp = local_stamp(now);
-  report_model model = compute_sections(t, !o.csv_dir.empty());
-  model.about = about_of(o, s.sources);
-  model.about.last_read = local_text(s.last_line);
-  model.about.quiet = now - s.last_line >= k_quiet_minutes * 60;
-  model.about.refresh = o.every;
+  report_about about = about_of(o, s.sources);
+  about.last_read = local_text(s.last_line);
+  about.quiet = now - s.last_line >= k_quiet_minutes * 60;
+  about.refresh = o.every;
   s.new_lines = 0;
   s.last_refresh = now;
-  std::string error;
-  if (!o.csv_dir.empty()) {
-    if (last) error = close_entry_csvs(s.r.csv);
-    const std::string written = write_section_csvs(model, o.csv_dir);
-    if (error.empty()) error = written;
-  }
-  if (!o.html_file.empty()) {
-    const std::string written = base::write_whole_file(o.html_file, render_html(model));
-    if (error.empty()) error = written;
-  }
+  report_model model;
+  std::string error = refresh_outputs(s.r, about, now, last, model);
   std::string out;
   if (s.terminal) {
     // Redrawn in place; without its last line end, 40 lines fit 40 lines of terminal.
@@ -182,6 +168,28 @@ int fail(const std::string& message) {
 }
 
 }  // namespace
+
+std::string refresh_outputs(reading& r, const report_about& about, std::time_t now, bool last, report_model& model) {
+  const options& o = *r.asked;
+  tally& t = r.t;
+  finish_tally(t);
+  t.now = static_cast<long long>(now) - usage_log::k_offset_epoch;
+  t.has_now = true;
+  t.now_stamp = local_stamp(now);
+  model = compute_sections(t, !o.csv_dir.empty());
+  model.about = about;
+  std::string error;
+  if (!o.csv_dir.empty()) {
+    if (last) error = close_entry_csvs(r.csv);
+    const std::string written = write_section_csvs(model, o.csv_dir);
+    if (error.empty()) error = written;
+  }
+  if (!o.html_file.empty()) {
+    const std::string written = base::write_whole_file(o.html_file, render_html(model));
+    if (error.empty()) error = written;
+  }
+  return error;
+}
 
 void hold_end_signals() {
   const sigset_t set = end_signals();
