@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -240,7 +241,9 @@ int follow_log(reading& r, const std::string& sources) {
     }
     // Waits for the next refresh, or for a signal to end; lines are read at each tick.
     for (;;) {
-      const timespec wait{static_cast<std::time_t>(o.every), 0};
+      // Every `every` seconds, and never past the refresh that a minute brings in any case.
+      const long long to_minute = k_longest_between_refreshes - (std::time(nullptr) - s.last_refresh);
+      const timespec wait{static_cast<std::time_t>(std::max(0LL, std::min(o.every, to_minute))), 0};
       const int signal = ::sigtimedwait(&signals, nullptr, &wait);
       if (signal > 0) {
         stopped = true;

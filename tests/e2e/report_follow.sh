@@ -189,6 +189,49 @@ expect_text 'dot files left' "$(lines .notes.csv.a1b2c3d4e5f6 .other .page.html.
 [ -f "$case_dir/csv/stuck.csv.a1b2c3d4e5f6" ] || fail 'a file not named as a temporary one was removed'
 end_case
 
+begin_case 'SIGINT and SIGHUP end it as SIGTERM does; standard input is followed too, through its end'
+for signal in INT HUP; do
+  rm -rf "$case_dir/csv" "$case_dir/page.html"
+  # A pipe whose writer ends half way: what came is read, and following goes on until the signal.
+  { gen_lines 0 40; sleep 1.5; gen_lines 40 40; } |
+    (cd "$case_dir" && exec env -i PATH="$e2e_path" HOME="$case_home" "$ORVIK_REPORT_BIN" --follow --every 1 \
+      --csv csv --html page.html -) >"$case_dir/out" 2>"$case_dir/err" &
+  follow_pid=$!
+  wait_for "the first page" test -s "$case_dir/page.html"
+  sleep 3
+  kill -"$signal" "$follow_pid"
+  wait "$follow_pid"
+  status=$?
+  expect_status 0
+  [ "$(($(wc -l <"$case_dir/csv/attempts.csv") - 1))" = 80 ] ||
+    fail "SIG$signal: $(wc -l <"$case_dir/csv/attempts.csv") lines in attempts.csv"
+  grep -q '^Read:      standard input;' "$case_dir/out" || fail "SIG$signal: $(grep '^Read' "$case_dir/out")"
+  { ls -A "$case_dir"; ls -A "$case_dir/csv"; } | grep -q '^\.' && fail "SIG$signal: temporary files left"
+done
+end_case
+
+begin_case '--anonymise: names learnt as new students come, the same pseudonyms as a plain run'
+log=$case_dir/log
+head -c 32 /dev/urandom >"$case_dir/key"
+gen_lines 0 30 >"$log"
+start_follow --anonymise --anonymise-key key --stuck-attempts 1000000 --csv csv --html page.html log
+# New students, whose logins stand in other students' texts too.
+gen_lines 30 30 | sed 's/eleve/nouveau/g; s/#G\([0-9]\)#/#G\1-nouveau0#/' >>"$log"
+refreshed
+grep -q 'nouveau\|eleve' "$case_dir/page.html" && fail "a login on the page: $(grep -o '[a-z]*\(nouveau\|eleve\)[0-9]*' "$case_dir/page.html" | head -n 3)"
+stop_follow
+expect_status 0
+mv "$case_dir/out" "$case_dir/follow-out"
+cat "$log" >"$case_dir/all.log"
+run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" --anonymise --anonymise-key key --stuck-attempts 1000000 --csv batch all.log
+expect_status 0
+for f in attempts builds errors groups students progress; do
+  cmp -s "$case_dir/batch/$f.csv" "$case_dir/csv/$f.csv" ||
+    fail "$f.csv differs from a plain run's: $(diff "$case_dir/batch/$f.csv" "$case_dir/csv/$f.csv" | head -n 4)"
+done
+grep -q 'nouveau\|eleve' "$case_dir/csv/attempts.csv" "$case_dir/csv/groups.csv" && fail 'a login in the CSV files'
+end_case
+
 begin_case 'options: --every from 1 to 3600 and only with --follow; a compressed log is not followed'
 log=$case_dir/log
 gen_lines 0 5 >"$log"

@@ -67,6 +67,9 @@ prepare() {
 stuck_table() {
   sed -n '/<table id="stuck">/,/<\/table>/p' "$case_dir/page.html"
 }
+# on_page PATTERN / off_page PATTERN: the stuck table has a line matching PATTERN, or none.
+on_page() { stuck_table | grep -q "$1"; }
+off_page() { ! stuck_table | grep -q "$1"; }
 
 begin_case 'the test site: stuck after four failures for ten minutes, at the exercise, until a success'
 rm -f "$log" "$incident"
@@ -84,13 +87,14 @@ sleep 1.5
 no_stuck_row alice || fail "stuck after 3 failures: $(stuck_row alice)"
 build "$ORVIK_TESTSITE_BIN" alice 1
 wait_for 'alice in stuck.csv' has_stuck_row alice "alice,$group,,td3/mission1.adb,4,1"
-stuck_table | grep -q '<td class="text">alice</td>' || fail "the page's stuck table: $(stuck_table | head -n 5)"
-stuck_table | grep -q '<td class="text">td3/mission1.adb</td><td class="text">[0-9:-]*</td><td>1[23]</td><td>4</td><td class="text">1</td>' ||
+# The page is written just after the CSV files.
+wait_for 'alice on the page' on_page '<td class="text">alice</td>'
+on_page '<td class="text">td3/mission1.adb</td><td class="text">[0-9:-]*</td><td>1[23]</td><td>4</td><td class="text">1</td>' ||
   fail "the page's stuck row: $(stuck_table | grep alice)"
 no_stuck_row bob || fail "bob is stuck: $(stuck_row bob)"
 build "$ORVIK_TESTSITE_BIN" alice 0
 wait_for 'alice out of stuck.csv' no_stuck_row alice
-stuck_table | grep -q alice && fail 'alice is still stuck on the page'
+wait_for 'alice off the page' off_page alice
 kill -TERM "$follow_pid"
 wait "$follow_pid"
 status=$?
@@ -118,7 +122,7 @@ sleep 1.5
 no_stuck_row carol || fail "stuck after 3 failures: $(stuck_row carol)"
 build "$ORVIK_TESTSITE_SYSLOG_BIN" carol 2
 wait_for 'carol in stuck.csv' has_stuck_row carol "carol,$group,lab-pc-12,td3/mission1.adb,4,2"
-stuck_table | grep -q '<td class="text">lab-pc-12</td>' || fail "the page's stuck table: $(stuck_table | grep carol)"
+wait_for 'carol at lab-pc-12 on the page' on_page '<td class="text">carol</td>.*<td class="text">lab-pc-12</td>'
 build "$ORVIK_TESTSITE_SYSLOG_BIN" carol 0
 wait_for 'carol out of stuck.csv' no_stuck_row carol
 kill -TERM "$follow_pid"
