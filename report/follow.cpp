@@ -154,7 +154,8 @@ std::string refresh(follow_state& s, bool last) {
     out = std::string(k_clear_screen) + render_summary(model);
     if (!last && out.ends_with('\n')) out.pop_back();
   } else {
-    out = "Refresh " + local_text(now) + "\n" +
+    out = "Refresh " + local_text(now) + "; last line read " + about.last_read +
+          (about.quiet ? ": the log has not grown for " + std::to_string(k_quiet_minutes) + " minutes\n" : "\n") +
           (last ? render_summary(model) : render_summary_section(model, k_followed_section));
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
@@ -223,6 +224,7 @@ int follow_log(reading& r, const std::string& sources) {
   const std::time_t started = std::time(nullptr);
   struct stat st {};
   s.last_line = ::fstat(s.file.current.fd, &st) == 0 && st.st_mtime < started ? st.st_mtime : started;
+  const std::time_t grew = s.last_line;
   bool fatal = false;
   error = read_new(s, fatal);
   if (!error.empty()) {
@@ -230,6 +232,8 @@ int follow_log(reading& r, const std::string& sources) {
     discard_entry_csvs(r.csv);
     return fail(error);
   }
+  // What was there at the start came when the log was last written.
+  s.last_line = grew;
   const sigset_t signals = end_signals();
   bool stopped = false;
   for (;;) {

@@ -189,6 +189,27 @@ expect_text 'dot files left' "$(lines .notes.csv.a1b2c3d4e5f6 .other .page.html.
 [ -f "$case_dir/csv/stuck.csv.a1b2c3d4e5f6" ] || fail 'a file not named as a temporary one was removed'
 end_case
 
+begin_case 'a log that has not grown for 10 minutes is said to be so, until a line comes'
+log=$case_dir/log
+gen_lines 0 20 >"$log"
+touch -d '11 minutes ago' "$log"
+start_follow --html page.html log
+wait_for 'the first refresh line' grep -q '^Refresh' "$case_dir/out"
+grep -q '^Refresh [0-9: -]*; last line read [0-9: -]*: the log has not grown for 10 minutes$' "$case_dir/out" ||
+  fail "the refresh: $(grep '^Refresh' "$case_dir/out")"
+grep -q '<dt>last line read</dt><dd>[0-9: -]* (local time): the log has not grown for 10 minutes</dd>' "$case_dir/page.html" ||
+  fail "the page: $(grep -o '<dt>last line read.*' "$case_dir/page.html")"
+gen_lines 20 1 >>"$log"
+refreshed
+grep -q 'has not grown' "$case_dir/page.html" && fail "the page: $(grep -o '<dt>last line read.*' "$case_dir/page.html")"
+stop_follow
+expect_status 0
+grep '^Refresh' "$case_dir/out" | tail -n 1 | grep -q '; last line read [0-9: -]*$' ||
+  fail "the last refresh: $(grep '^Refresh' "$case_dir/out" | tail -n 1)"
+tail -n 45 "$case_dir/out" | grep -q '^Following: last line read [0-9: -]*$' ||
+  fail "the last summary: $(grep '^Following' "$case_dir/out" | tail -n 1)"
+end_case
+
 begin_case 'SIGINT and SIGHUP end it as SIGTERM does; standard input is followed too, through its end'
 for signal in INT HUP; do
   rm -rf "$case_dir/csv" "$case_dir/page.html"
