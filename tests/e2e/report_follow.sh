@@ -89,8 +89,8 @@ poll_outputs() {
 }
 
 # compare_with_batch ALL-LINES: runs orvik-report on ALL-LINES into batch/, and compares every CSV
-# file but stuck.csv (judged at another now) and the summary but its lines of what was read and
-# when, with what the follow run wrote last.
+# file but stuck.csv (judged at another now) and the figures of the summary with what the follow
+# run wrote last.
 compare_with_batch() {
   run_orvik "$case_dir" -- "$ORVIK_REPORT_BIN" --stuck-attempts 1000000 --csv batch "$1"
   expect_status 0
@@ -102,9 +102,13 @@ compare_with_batch() {
       fail "$f differs from a plain run's: $(diff "$case_dir/batch/$f" "$case_dir/csv/$f" | head -n 6)"
   done
   [ "$(ls "$case_dir/batch" | wc -l)" = "$(ls "$case_dir/csv" | wc -l)" ] || fail "files: $(ls "$case_dir/csv")"
-  grep -Ev '^(Read|Following|Stuck):' "$case_dir/out" >"$case_dir/batch-summary"
+  # The headline and what was skipped: the lists may show a row less, the line of the last line read
+  # taking its place.
+  local figures='^(Period|Attempts|Students|Skipped): |^ {11}[^ ]'
+  grep -E "$figures" "$case_dir/out" >"$case_dir/batch-summary"
   awk '/^Refresh / { text = ""; next } { text = text $0 "\n" } END { printf "%s", text }' "$case_dir/follow-out" |
-    grep -Ev '^(Read|Following|Stuck):' >"$case_dir/follow-summary"
+    grep -E "$figures" >"$case_dir/follow-summary"
+  [ "$(wc -l <"$case_dir/batch-summary")" -ge 5 ] || fail "the summary: $(cat "$case_dir/out")"
   cmp -s "$case_dir/batch-summary" "$case_dir/follow-summary" ||
     fail "the last summary differs: $(diff "$case_dir/batch-summary" "$case_dir/follow-summary" | head -n 8)"
 }
@@ -146,18 +150,38 @@ gen_lines 0 280 >"$case_dir/all.log"
 compare_with_batch all.log
 end_case
 
-begin_case 'SIGTERM as lines come in: whole files, no temporary file, every line appended in attempts.csv once'
+begin_case 'SIGTERM during a refresh: whole files, no temporary file, every line appended in attempts.csv once'
 log=$case_dir/log
-gen_lines 0 30000 >"$log"
+# A large class makes refreshes long: the benchmarks' generator when the build has it.
+if [ -n "${ORVIK_REPORT_LOG_GEN:-}" ]; then
+  "$ORVIK_REPORT_LOG_GEN" 100000 >"$log"
+else
+  gen_lines 0 30000 >"$log"
+fi
 start_follow --stuck-attempts 1000000 --csv csv --html page.html log
 poll_outputs 200 &
 poller=$!
-for k in $(seq 0 19); do
+for k in $(seq 0 9); do
   gen_lines $((30000 + k * 10)) 10 >>"$log"
-  sleep 0.15
+  sleep 0.3
 done
-# Just after a tick: during the refresh of what came last, if the machine allows.
-sleep 1
+# The signal as soon as an output's temporary file is seen, while a refresh writes it.
+gen_lines 30100 10 >>"$log"
+shopt -s nullglob dotglob
+seen=
+for _ in $(seq 1 100000); do
+  written=("$case_dir"/.page.html.* "$case_dir"/csv/.{stuck,students,exercises,groups,hosts,progress,identities,skipped}.csv.*)
+  if [ ${#written[@]} -gt 0 ]; then
+    seen=${written[0]##*/}
+    break
+  fi
+done
+shopt -u nullglob dotglob
+if [ -n "$seen" ]; then
+  printf '  SIGTERM sent while %s was being written\n' "$seen"
+else
+  printf '  no refresh was caught writing: SIGTERM sent after it\n'
+fi
 stop_follow
 expect_status 0
 wait "$poller"
