@@ -31,9 +31,9 @@ constexpr std::string_view k_followed_section = "stuck";
 // move on.
 constexpr long long k_longest_between_refreshes = 60;
 
-// With --anonymise, the lines of the followed log are held until this many bytes, their names
-// learnt, then read.
-constexpr std::size_t k_held_bytes = 4 << 20;
+// With --anonymise, the lines of the followed log are held until this many bytes or lines, their
+// names learnt, then read.
+constexpr std::size_t k_held_bytes = 4 << 20, k_held_lines = 1 << 16;
 
 // Clears a terminal and puts the cursor at its top left corner.
 constexpr std::string_view k_clear_screen = "\x1b[H\x1b[2J";
@@ -111,9 +111,10 @@ std::string read_new(follow_state& s, bool& fatal) {
       read_line(s.r, line, whole);
       return;
     }
+    if (!held_error.empty()) return;
     s.held.lines.emplace_back(s.held.bytes.size(), whole ? line.size() : std::string::npos);
     s.held.bytes.append(line);
-    if (s.held.bytes.size() >= k_held_bytes && held_error.empty()) held_error = read_held(s);
+    if (s.held.bytes.size() >= k_held_bytes || s.held.lines.size() >= k_held_lines) held_error = read_held(s);
   };
   std::uint64_t bytes = 0;
   const std::string error = follow_lines(s.file, on_line, bytes);
