@@ -1,18 +1,23 @@
 #include "base/whole_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <string_view>
+#include <vector>
 
 namespace base {
 namespace {
 
 constexpr int k_name_attempts = 100;
+constexpr std::size_t k_random_letters = 12;
 // Not an errno value: the target is a device, a FIFO or a socket.
 constexpr int k_not_regular = -1;
 
@@ -22,7 +27,7 @@ std::string failure(const std::string& path, const int code) { return path + ": 
 // when it fails, since the exclusive create, not the name, is what keeps the file ours.
 std::string random_letters() {
   constexpr std::string_view k_letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char bytes[12];
+  unsigned char bytes[k_random_letters];
   if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
@@ -69,10 +74,13 @@ int take_mode_of_target(pending_file& file) {
   return 0;
 }
 
+// The temporary file's name for the target `name`, without its random letters: a leading dot hides
+// the file from listings while it is written.
+std::string temporary_prefix(const std::string& name) { return "." + name.substr(0, 64) + "."; }
+
 int create_temporary(pending_file& file) {
   for (int attempt = 0; attempt < k_name_attempts; ++attempt) {
-    // A leading dot hides the file from listings while it is written.
-    const std::string name = "." + file.name.substr(0, 64) + "." + random_letters();
+    const std::string name = temporary_prefix(file.name) + random_letters();
     const int fd = ::openat(file.dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
       file.fd = fd;
@@ -146,6 +154,42 @@ void discard_pending_file(pending_file& file) {
   file.temp_name.clear();
   if (file.dir_fd >= 0) ::close(file.dir_fd);
   file.dir_fd = -1;
+}
+
+int remove_pending_leftovers(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (name.empty()) return 0;
+  const std::string prefix = temporary_prefix(name);
+  const int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return 0;
+  DIR* listing = ::fdopendir(dir_fd);
+  if (listing == nullptr) {
+    ::close(dir_fd);
+    return 0;
+  }
+  std::vector<std::string> leftovers;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view found = entry->d_name;
+    if (found.size() != prefix.size() + k_random_letters || !found.starts_with(prefix)) continue;
+    const std::string_view letters = found.substr(prefix.size());
+    const bool random = std::all_of(letters.begin(), letters.end(), [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+    if (random) leftovers.emplace_back(found);
+  }
+  int removed = 0;
+  for (const std::string& leftover : leftovers) {
+    // Only a file of ours: another user's file with such a name is not one of our leftovers.
+    struct stat st {};
+    if (::fstatat(dir_fd, leftover.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid())
+      continue;
+    if (::unlinkat(dir_fd, leftover.c_str(), 0) == 0) ++removed;
+  }
+  ::closedir(listing);
+  return removed;
 }
 
 std::string write_whole_file(const std::string& path, const std::string& content) {

@@ -40,6 +40,11 @@ std::string commit_pending_file(pending_file& file);
 // Removes the temporary file, the target left as it was.
 void discard_pending_file(pending_file& file);
 
+// Removes the temporary files that pending files for the target `path` left behind when their
+// process was killed: regular files of this user named as `open_pending_file` names them. Returns
+// how many were removed.
+int remove_pending_leftovers(const std::string& path);
+
 // Writes `content` as the whole of the file at `path` through a pending file. Returns "" when the
 // file holds every byte, else "<path>: <error text>" with the file at `path` left as it was.
 std::string write_whole_file(const std::string& path, const std::string& content);

@@ -156,6 +156,8 @@ void append_csv_field(std::string& out, std::string_view field, bool numeric) {
   if (quoted) out += '"';
 }
 
+std::string_view entry_csv_name(entry_csv which) { return k_entry_files[which].first.substr(1); }
+
 std::string open_entry_csvs(entry_csvs& csv, const std::string& dir) {
   // Others may read the CSV files but never plant anything among them.
   if (::mkdir(dir.c_str(), 0775) == 0)

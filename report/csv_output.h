@@ -28,6 +28,9 @@ struct entry_csvs {
   std::string dir;                             // set when `open_entry_csvs` created it
 };
 
+// The name of entry CSV file `which` in its directory: "builds.csv".
+std::string_view entry_csv_name(entry_csv which);
+
 // Creates `dir` when missing (never writable by everyone) and opens `dir`/builds.csv,
 // `dir`/faults.csv, `dir`/attempts.csv and `dir`/errors.csv with their headers; returns "" or the
 // failure.

@@ -52,32 +52,35 @@ bool add_attempt(attempt_list& list, long long offset, outcome o) {
 
 namespace {
 
-// The walk of `walk_attempts`, with the kinds when `with_kinds`: most lists have none, and skip
-// their strings.
-template <bool with_kinds>
-attempt_walk walk(attempt_list& list, std::vector<long long>& fixes, std::vector<std::uint32_t>& kinds,
-                  kind_walk& by_kind) {
+// Puts `list` in time order, ties in log order, and `kinds` (empty, or one per attempt) with it.
+void order_attempts(attempt_list& list, std::vector<std::uint32_t>& kinds) {
   // Most lists come in order already; stable_sort would take a buffer for each.
   const auto earlier = [](std::int32_t a, std::int32_t b) { return delta_of(a) < delta_of(b); };
-  if (!std::is_sorted(list.attempts.begin(), list.attempts.end(), earlier)) {
-    if (!with_kinds) {
-      std::stable_sort(list.attempts.begin(), list.attempts.end(), earlier);
-    } else {
-      // The kinds go with their attempts: both are put in the order of the attempts' places.
-      std::vector<std::uint32_t> order(list.attempts.size());
-      for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-      std::stable_sort(order.begin(), order.end(),
-                       [&](std::uint32_t a, std::uint32_t b) { return earlier(list.attempts[a], list.attempts[b]); });
-      std::vector<std::int32_t> attempts(order.size());
-      std::vector<std::uint32_t> sorted_kinds(order.size());
-      for (std::size_t i = 0; i < order.size(); ++i) {
-        attempts[i] = list.attempts[order[i]];
-        sorted_kinds[i] = kinds[order[i]];
-      }
-      list.attempts.swap(attempts);
-      kinds.swap(sorted_kinds);
-    }
+  if (std::is_sorted(list.attempts.begin(), list.attempts.end(), earlier)) return;
+  if (kinds.empty()) {
+    std::stable_sort(list.attempts.begin(), list.attempts.end(), earlier);
+    return;
   }
+  // The kinds go with their attempts: both are put in the order of the attempts' places.
+  std::vector<std::uint32_t> order(list.attempts.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return earlier(list.attempts[a], list.attempts[b]); });
+  std::vector<std::int32_t> attempts(order.size());
+  std::vector<std::uint32_t> sorted_kinds(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    attempts[i] = list.attempts[order[i]];
+    sorted_kinds[i] = kinds[order[i]];
+  }
+  list.attempts.swap(attempts);
+  kinds.swap(sorted_kinds);
+}
+
+// The walk of the first `count` attempts of `list`, in time order already, with the kinds when
+// `with_kinds`: most lists have none, and skip their strings.
+template <bool with_kinds>
+attempt_walk walk(const attempt_list& list, std::size_t count, std::vector<long long>& fixes,
+                  const std::vector<std::uint32_t>& kinds, kind_walk& by_kind) {
   attempt_walk walk;
   long long opened = 0, seen = 0;
   std::uint32_t opened_kind = 0;  // kind + 1 of the attempt that opened the episode, 0 for none
@@ -88,7 +91,7 @@ attempt_walk walk(attempt_list& list, std::vector<long long>& fixes, std::vector
     string_kind = 0;
     string_builds = 0;
   };
-  for (std::size_t i = 0; i < list.attempts.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const std::int32_t stored = list.attempts[i];
     const outcome o = outcome_of(stored);
     const long long at = delta_of(stored);
@@ -131,13 +134,22 @@ attempt_walk walk(attempt_list& list, std::vector<long long>& fixes, std::vector
 attempt_walk walk_attempts(attempt_list& list, std::vector<long long>& fixes) {
   std::vector<std::uint32_t> no_kinds;
   kind_walk unused;
-  return walk<false>(list, fixes, no_kinds, unused);
+  order_attempts(list, no_kinds);
+  return walk<false>(list, list.attempts.size(), fixes, no_kinds, unused);
 }
 
 attempt_walk walk_attempts(attempt_list& list, std::vector<long long>& fixes, std::vector<std::uint32_t>& kinds,
                            kind_walk& by_kind) {
-  if (kinds.empty()) return walk<false>(list, fixes, kinds, by_kind);
-  return walk<true>(list, fixes, kinds, by_kind);
+  order_attempts(list, kinds);
+  if (kinds.empty()) return walk<false>(list, list.attempts.size(), fixes, kinds, by_kind);
+  return walk<true>(list, list.attempts.size(), fixes, kinds, by_kind);
+}
+
+attempt_walk walk_again(const attempt_list& list, std::size_t count, std::vector<long long>& fixes,
+                        const std::vector<std::uint32_t>& kinds, kind_walk& by_kind) {
+  count = std::min(count, list.attempts.size());
+  if (kinds.size() < count) return walk<false>(list, count, fixes, kinds, by_kind);
+  return walk<true>(list, count, fixes, kinds, by_kind);
 }
 
 long long nearest_rank(const std::vector<long long>& sorted, int percent) {

@@ -60,6 +60,12 @@ struct kind_walk {
 attempt_walk walk_attempts(attempt_list& list, std::vector<long long>& fixes, std::vector<std::uint32_t>& kinds,
                            kind_walk& by_kind);
 
+// The walk that `walk_attempts` made of the first `count` attempts of `list`, when no attempt has
+// been added before them since: `kinds` as that walk left them (empty, or shorter than `count`,
+// when it had none). Orders nothing; appends to `fixes` and `by_kind` what that walk appended.
+attempt_walk walk_again(const attempt_list& list, std::size_t count, std::vector<long long>& fixes,
+                        const std::vector<std::uint32_t>& kinds, kind_walk& by_kind);
+
 // The value at rank ceil(`percent` * n / 100) of the n values of `sorted` (nearest rank), or -1
 // when there are none.
 long long nearest_rank(const std::vector<long long>& sorted, int percent);

@@ -154,9 +154,13 @@ void append_about(std::string& out, const report_about& a, const headline& h) {
       {"groups kept", a.groups},
       {"anonymised", a.anonymised ? "yes (--anonymise)" : "no"},
       {"made", a.made + " (local time)"},
+      {"last line read", a.last_read + (a.quiet ? " (local time): the log has not grown for " +
+                                                      std::to_string(k_quiet_minutes) + " minutes"
+                                                : " (local time)")},
   };
   out += "<dl class=\"about\">\n";
   for (const auto& [term, text] : terms) {
+    if (term == "last line read" && a.last_read.empty()) continue;
     out += "<dt>" + std::string(term) + "</dt><dd>";
     append_html(out, text);
     out += "</dd>\n";
@@ -172,6 +176,9 @@ std::string render_html(const report_model& model) {
   out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n";
   out += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">\n";
   out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  // A page rewritten as the log is followed loads itself again.
+  if (model.about.refresh > 0)
+    out += "<meta http-equiv=\"refresh\" content=\"" + std::to_string(model.about.refresh) + "\">\n";
   out += "<title>Builds with orvik: " + html(model.head.period) + "</title>\n<style>" + std::string(k_style) +
          "</style></head><body>\n";
   out += "<h1>Builds with orvik</h1>\n";

@@ -33,6 +33,9 @@ long long parse_count(const std::string& text, long long low, long long high) {
 // The longest --window or --stuck-after: a hundred years, in minutes.
 constexpr long long k_longest_minutes = 100LL * 366 * 24 * 60;
 
+// The longest --every: an hour, in seconds.
+constexpr long long k_longest_every = 3600;
+
 // How many of the groups found an unmatched --group lists, before "...".
 constexpr std::size_t k_groups_listed = 20;
 
@@ -68,7 +71,7 @@ long long parse_day(const std::string& text) {
 }
 
 std::string parse_options(const std::vector<std::string>& args, options& out) {
-  bool only_logs = false;
+  bool only_logs = false, every_given = false, window_given = false, after_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string arg = args[i];
     if (only_logs || arg == "-" || !arg.starts_with("-")) {
@@ -95,6 +98,10 @@ std::string parse_options(const std::vector<std::string>& args, options& out) {
       out.anonymise = true;
       continue;
     }
+    if (arg == "--follow") {
+      out.follow = true;
+      continue;
+    }
     // Options with a value: "--name VALUE" or "--name=VALUE".
     std::string value;
     const std::size_t equals = arg.find('=');
@@ -103,15 +110,21 @@ std::string parse_options(const std::vector<std::string>& args, options& out) {
       arg.resize(equals);
     }
     const bool stuck_option = arg == "--stuck-attempts" || arg == "--window" || arg == "--stuck-after";
-    if (arg != "--since" && arg != "--until" && arg != "--group" && arg != "--csv" && arg != "--html" &&
-        arg != "--anonymise-key" && !stuck_option) {
+    if (arg != "--since" && arg != "--every" && arg != "--until" && arg != "--group" && arg != "--csv" &&
+        arg != "--html" && arg != "--anonymise-key" && !stuck_option) {
       return "unknown option " + args[i];
     }
     if (equals == std::string::npos) {
       if (i + 1 == args.size()) return arg + " needs a value";
       value = args[++i];
     }
-    if (stuck_option) {
+    if (arg == "--every") {
+      out.every = parse_count(value, 1, k_longest_every);
+      if (out.every < 0)
+        return "--every needs a whole number of seconds from 1 to " + std::to_string(k_longest_every) + ", not '" +
+               value + "'";
+      every_given = true;
+    } else if (stuck_option) {
       const long long low = arg == "--stuck-after" ? 0 : 1;
       const long long high = arg == "--stuck-attempts" ? 1000000 : k_longest_minutes;
       const long long n = parse_count(value, low, high);
@@ -119,6 +132,8 @@ std::string parse_options(const std::vector<std::string>& args, options& out) {
         return arg + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
                value + "'";
       (arg == "--stuck-attempts" ? out.stuck_attempts : arg == "--window" ? out.window : out.stuck_after) = n;
+      window_given = window_given || arg == "--window";
+      after_given = after_given || arg == "--stuck-after";
     } else if (arg == "--since" || arg == "--until") {
       const long long day = parse_day(value);
       if (day < 0) return arg + " needs a date YYYY-MM-DD, not '" + value + "'";
@@ -140,9 +155,16 @@ std::string parse_options(const std::vector<std::string>& args, options& out) {
   if (out.since >= 0 && out.until >= 0 && out.since > out.until) return "--since comes after --until";
   // A key alone would anonymise nothing, which the user cannot have meant.
   if (!out.anonymise_key.empty() && !out.anonymise) return "--anonymise-key needs --anonymise";
-  // The names are learnt in a first reading of the logs, and standard input cannot be read twice.
-  for (const std::string& log : out.logs) {
-    if (out.anonymise && log == "-") return "--anonymise reads each log twice, which standard input cannot be";
+  if (every_given && !out.follow) return "--every needs --follow";
+  // While the lab works, who has been stuck for ten minutes of the last twenty.
+  if (out.follow && !window_given) out.window = 20;
+  if (out.follow && !after_given) out.stuck_after = 10;
+  // The names are learnt in a first reading of the logs, and standard input cannot be read twice;
+  // the log followed is learnt piece by piece as it is read.
+  for (std::size_t i = 0; i < out.logs.size(); ++i) {
+    const bool followed = out.follow && i + 1 == out.logs.size();
+    if (out.anonymise && out.logs[i] == "-" && !followed)
+      return "--anonymise reads each log twice, which standard input cannot be";
   }
   return "";
 }
@@ -161,6 +183,13 @@ std::string usage_text() {
          "                  exercises.csv, progress.csv, groups.csv, hosts.csv, identities.csv,\n"
          "                  skipped.csv in DIR\n"
          "  --html FILE     also write a self-contained page of charts and tables to FILE (.html, .htm)\n"
+         "  --follow        then keep reading what is appended to the last LOG (or the site's usage\n"
+         "                  log) as it grows, through rotations, and rewrite the outputs as it does,\n"
+         "                  until interrupted; with --csv, the files of one row per line are written\n"
+         "                  at the end. Stuck then means the last attempt within 20 minutes of the\n"
+         "                  clock and the first at least 10 minutes before it\n"
+         "  --every S       with --follow, refresh every S seconds when lines came (default 10, 1 to\n"
+         "                  3600), and at least once a minute\n"
          "  --stuck-attempts N  a student is stuck on an exercise after N attempts in a row failed\n"
          "                  or refused (default 3)...\n"
          "  --window M      ...the last of them within M minutes of now (default 1440)...\n"

@@ -17,6 +17,10 @@ struct options {
   // `window` minutes of now, the first at least `stuck_after` minutes before it.
   long long stuck_attempts = 3, window = 1440, stuck_after = 0;
   std::string anonymise_key;  // the key file of --anonymise; empty: the site's
+  // --follow: after reading the logs, keep reading what is appended to the last one, and refresh
+  // the outputs every `every` seconds when lines came, at least once a minute.
+  bool follow = false;
+  long long every = 10;
   bool help = false;
   bool version = false;
   bool config = false;

@@ -125,7 +125,15 @@ struct report_about {
   std::string groups;       // the groups --group keeps, as given, or "all"
   bool anonymised = false;  // --anonymise was given
   std::string made;         // local time "YYYY-MM-DD hh:mm"
+  // While a log is followed: the local time its last line was read, whether it has not grown for
+  // `k_quiet_minutes`, and the page's refresh in seconds; empty and 0 otherwise.
+  std::string last_read;
+  bool quiet = false;
+  long long refresh = 0;
 };
+
+// How long a followed log may stay still before the outputs say so.
+inline constexpr long long k_quiet_minutes = 10;
 
 // Everything the three outputs show, computed once from the tally.
 struct report_model {

@@ -98,6 +98,9 @@ std::string about_text(const report_about& a) {
   out += fit_width("Asked:     period " + a.asked + ", groups " + base::escape_log_text(a.groups) +
                    (a.anonymised ? ", anonymised" : ", not anonymised")) +
          "\n";
+  if (!a.last_read.empty())
+    out += "Following: last line read " + a.last_read +
+           (a.quiet ? ": the log has not grown for " + std::to_string(k_quiet_minutes) + " minutes\n" : "\n");
   return out;
 }
 
@@ -202,6 +205,16 @@ bool shorten_a_list(const report_model& model, std::vector<std::size_t>& rows) {
 }
 
 }  // namespace
+
+std::string render_summary_section(const report_model& model, std::string_view id) {
+  std::string out;
+  for (const section& s : model.sections) {
+    if (s.id != id) continue;
+    if (!s.screen_title.empty()) out += fit_width(s.screen_title) + '\n';
+    if (!s.screen.empty()) append_table(out, s, s.screen_rows);
+  }
+  return out;
+}
 
 std::string render_summary(const report_model& model) {
   // Each list shows its largest rows; when they do not all fit, lists lose a row one at a time.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "report/sections.h"
 
@@ -13,5 +14,8 @@ namespace report {
 // lines, the students stuck, and what was skipped), in fixed-width columns. Control bytes from the
 // log are shown as \ddd.
 std::string render_summary(const report_model& model);
+
+// The section `id` alone, as the summary shows it.
+std::string render_summary_section(const report_model& model, std::string_view id);
 
 }  // namespace report

@@ -210,6 +210,7 @@ void tally_error(tally& t, const error_label& error) {
   ++t.error_lines;
   ++t.students[student].errors;
   ++t.exercises[exercise].errors;
+  t.changed_error_exercises.push_back(exercise);
   ++flat_find(t.kind_students, pair_key(kind, student), added);
   if (added) ++k.students;
   ++flat_find(t.kind_exercises, pair_key(kind, exercise), added);
@@ -223,7 +224,10 @@ void tally_error(tally& t, const error_label& error) {
   if (added) {
     number = static_cast<long long>(t.attempt_kinds.size());
     t.attempt_kinds.emplace_back();
+    t.pair_strings.emplace_back();
     pair.labelled = true;
+    if (t.student_labelled_pairs.size() <= student) t.student_labelled_pairs.resize(t.students.size());
+    t.student_labelled_pairs[student].push_back(pair_number);
   }
   std::vector<std::uint32_t>& kinds = t.attempt_kinds[static_cast<std::size_t>(number)];
   kinds.resize(pair.attempts.attempts.size(), 0);
@@ -236,40 +240,85 @@ namespace {
 // the logs read does not change which one a list names.
 bool kind_before(const tally& t, std::uint32_t a, std::uint32_t b) { return kind_text(t, a) < kind_text(t, b); }
 
-// Each exercise's most frequent kind of error.
-void find_top_errors(tally& t) {
-  for (const auto& [stored, count] : t.kind_exercises.slots) {
-    if (stored == 0) continue;
-    const std::uint64_t key = stored - 1;
-    const auto kind = static_cast<std::uint32_t>(key >> 32);
-    exercise_stats& x = t.exercises[static_cast<std::uint32_t>(key)];
-    if (count > x.top_error_count || (count == x.top_error_count && kind_before(t, kind, x.top_error))) {
-      x.top_error = kind;
-      x.top_error_count = count;
+// The most frequent kind of error of exercise `x`.
+void find_top_error(tally& t, std::uint32_t x) {
+  exercise_stats& stats = t.exercises[x];
+  stats.top_error = UINT32_MAX;
+  stats.top_error_count = 0;
+  for (std::uint32_t kind = 0; kind < t.kinds.size(); ++kind) {
+    const long long* found = flat_lookup(t.kind_exercises, pair_key(kind, x));
+    if (found == nullptr) continue;
+    const long long count = *found;
+    if (count > stats.top_error_count || (count == stats.top_error_count && kind_before(t, kind, stats.top_error))) {
+      stats.top_error = kind;
+      stats.top_error_count = count;
     }
   }
 }
 
-// Each student's repeated error density and most repeated kind, from the strings of the pairs.
-void count_repeats(tally& t, const std::vector<std::pair<std::uint32_t, kind_walk>>& strings_by_pair) {
-  flat_counts repeats;  // student << 32 | kind -> repeats
-  for (const auto& [pair, walk] : strings_by_pair) {
-    const std::uint32_t student = t.pairs[pair].student;
-    for (const auto& [kind, builds] : walk.strings) {
+// The repeated error density and most repeated kind of `student`, from the strings of the
+// student's labelled pairs, taken in the pairs' order.
+void count_repeats(tally& t, std::uint32_t student) {
+  std::vector<std::uint32_t>& pairs = t.student_labelled_pairs[student];
+  std::sort(pairs.begin(), pairs.end());
+  student_stats& s = t.students[student];
+  s.repeated_error_density = 0;
+  s.most_repeated_kind = UINT32_MAX;
+  s.most_repeats = 0;
+  std::vector<std::pair<std::uint32_t, long long>> repeats;  // kind, repeats
+  for (const std::uint32_t pair : pairs) {
+    const auto number = static_cast<std::size_t>(*flat_lookup(t.labelled_pairs, pair));
+    for (const auto& [kind, builds] : t.pair_strings[number]) {
       const long long r = builds - 1;
-      t.students[student].repeated_error_density += static_cast<double>(r * r) / static_cast<double>(r + 1);
-      bool added = false;
-      flat_find(repeats, pair_key(student, kind), added) += r;
+      s.repeated_error_density += static_cast<double>(r * r) / static_cast<double>(r + 1);
+      auto found = std::find_if(repeats.begin(), repeats.end(), [&](const auto& k) { return k.first == kind; });
+      if (found == repeats.end())
+        repeats.emplace_back(kind, r);
+      else
+        found->second += r;
     }
   }
-  for (const auto& [stored, r] : repeats.slots) {
-    if (stored == 0) continue;
-    const auto kind = static_cast<std::uint32_t>(stored - 1);
-    student_stats& s = t.students[static_cast<std::uint32_t>((stored - 1) >> 32)];
+  for (const auto& [kind, r] : repeats) {
     if (r > s.most_repeats || (r == s.most_repeats && kind_before(t, kind, s.most_repeated_kind))) {
       s.most_repeated_kind = kind;
       s.most_repeats = r;
     }
+  }
+}
+
+// Takes each of `values` out of `sorted` once.
+void take_out(std::vector<long long>& sorted, const std::vector<long long>& values) {
+  for (const long long v : values) sorted.erase(std::lower_bound(sorted.begin(), sorted.end(), v));
+}
+
+void put_in(std::vector<long long>& sorted, long long value) {
+  sorted.insert(std::upper_bound(sorted.begin(), sorted.end(), value), value);
+}
+
+// What pair `p` adds to its exercise and the kinds of error: taken out as its last walk gave
+// it (`sign` -1), or put in after a new walk (+1). Notes the exercise and the kinds changed.
+void count_walk(tally& t, std::uint32_t p, const std::vector<long long>& fixes, const kind_walk& by_kind, int sign,
+                std::vector<std::uint8_t>& exercise_changed, std::vector<std::uint8_t>& kind_changed) {
+  const pair_stats& pair = t.pairs[p];
+  exercise_stats& x = t.exercises[pair.exercise];
+  exercise_changed[pair.exercise] = 1;
+  if (pair.walk.open) x.open += sign;
+  if (pair.counted_ok) x.reached_ok += sign;
+  std::vector<long long>& to_ok = t.exercise_to_ok[pair.exercise];
+  const long long attempts_to_ok = pair.walk.attempts_to_first_ok;
+  if (sign < 0) {
+    take_out(t.exercise_fixes[pair.exercise], fixes);
+    if (attempts_to_ok > 0) take_out(to_ok, {attempts_to_ok});
+  } else {
+    for (const long long f : fixes) put_in(t.exercise_fixes[pair.exercise], f);
+    if (attempts_to_ok > 0) put_in(to_ok, attempts_to_ok);
+  }
+  for (const auto& [kind, seconds] : by_kind.fixes) {
+    kind_changed[kind] = 1;
+    if (sign < 0)
+      take_out(t.kind_fixes[kind], {seconds});
+    else
+      put_in(t.kind_fixes[kind], seconds);
   }
 }
 
@@ -385,6 +434,10 @@ void tally_entry(tally& t, const usage_log::log_entry& e, std::string_view login
     return x;
   });
   pair_stats& pair = find_pair(t, student, exercise);
+  if (!pair.changed) {
+    pair.changed = true;
+    t.changed_pairs.push_back(static_cast<std::uint32_t>(&pair - t.pairs.data()));
+  }
   const std::uint32_t group = find_group(t, student, e);
   const std::uint32_t host = find_host(t, e);
 
@@ -417,48 +470,67 @@ void tally_entry(tally& t, const usage_log::log_entry& e, std::string_view login
 }
 
 void finish_tally(tally& t) {
-  std::vector<std::vector<long long>> fixes(t.exercises.size()), to_ok(t.exercises.size());
-  std::vector<std::vector<long long>> kind_fixes(t.kinds.size());
-  std::vector<std::pair<std::uint32_t, kind_walk>> strings;  // of the labelled pairs that have any
-  for (std::uint32_t p = 0; p < t.pairs.size(); ++p) {
+  t.exercise_fixes.resize(t.exercises.size());
+  t.exercise_to_ok.resize(t.exercises.size());
+  t.kind_fixes.resize(t.kinds.size());
+  std::vector<std::uint8_t> exercise_changed(t.exercises.size(), 0), kind_changed(t.kinds.size(), 0);
+  std::vector<std::uint32_t> repeating;  // students whose labelled pairs changed
+  for (const std::uint32_t p : t.changed_pairs) {
     pair_stats& pair = t.pairs[p];
-    if (pair.labelled) {
-      std::vector<std::uint32_t>& kinds = t.attempt_kinds[static_cast<std::size_t>(*flat_lookup(t.labelled_pairs, p))];
-      kinds.resize(pair.attempts.attempts.size(), 0);
+    pair.changed = false;
+    std::vector<std::uint32_t> no_kinds;
+    std::vector<std::uint32_t>& kinds =
+        pair.labelled ? t.attempt_kinds[static_cast<std::size_t>(*flat_lookup(t.labelled_pairs, p))] : no_kinds;
+    // What the pair's last walk counted is taken back: its attempts are still first in its list.
+    if (pair.walked > 0 || pair.counted_ok) {
+      std::vector<long long> fixes;
       kind_walk by_kind;
-      pair.walk = walk_attempts(pair.attempts, fixes[pair.exercise], kinds, by_kind);
-      for (const auto& [kind, seconds] : by_kind.fixes) kind_fixes[kind].push_back(seconds);
-      if (!by_kind.strings.empty()) strings.emplace_back(p, std::move(by_kind));
-      kinds = {};
-    } else {
-      pair.walk = walk_attempts(pair.attempts, fixes[pair.exercise]);
+      walk_again(pair.attempts, pair.walked, fixes, kinds, by_kind);
+      count_walk(t, p, fixes, by_kind, -1, exercise_changed, kind_changed);
     }
-    exercise_stats& x = t.exercises[pair.exercise];
-    if (pair.walk.open) ++x.open;
-    if (pair.counts.successes > 0) ++x.reached_ok;
-    if (pair.walk.attempts_to_first_ok > 0) to_ok[pair.exercise].push_back(pair.walk.attempts_to_first_ok);
-    pair.attempts = {};
+    std::vector<long long> fixes;
+    kind_walk by_kind;
+    if (pair.labelled) {
+      const auto number = static_cast<std::size_t>(*flat_lookup(t.labelled_pairs, p));
+      kinds.resize(pair.attempts.attempts.size(), 0);
+      pair.walk = walk_attempts(pair.attempts, fixes, kinds, by_kind);
+      t.pair_strings[number] = std::move(by_kind.strings);
+      by_kind.strings.clear();
+      repeating.push_back(pair.student);
+    } else {
+      pair.walk = walk_attempts(pair.attempts, fixes);
+    }
+    pair.walked = static_cast<std::uint32_t>(pair.attempts.attempts.size());
+    pair.counted_ok = pair.counts.successes > 0;
+    count_walk(t, p, fixes, by_kind, +1, exercise_changed, kind_changed);
   }
+  t.changed_pairs.clear();
   const auto class_size = static_cast<long long>(t.students.size());
-  for (std::size_t i = 0; i < fixes.size(); ++i) {
-    std::sort(fixes[i].begin(), fixes[i].end());
-    std::sort(to_ok[i].begin(), to_ok[i].end());
+  for (std::size_t i = 0; i < t.exercises.size(); ++i) {
     exercise_stats& x = t.exercises[i];
-    x.fixed = static_cast<long long>(fixes[i].size());
-    x.median_fix = nearest_rank(fixes[i], 50);
-    x.p90_fix = nearest_rank(fixes[i], 90);
-    x.median_attempts_to_ok = nearest_rank(to_ok[i], 50);
+    // A new student in the class may make any exercise a stray one.
     x.stray = is_stray(x.students, x.counts.attempts(), class_size);
+    if (exercise_changed[i] == 0) continue;
+    x.fixed = static_cast<long long>(t.exercise_fixes[i].size());
+    x.median_fix = nearest_rank(t.exercise_fixes[i], 50);
+    x.p90_fix = nearest_rank(t.exercise_fixes[i], 90);
+    x.median_attempts_to_ok = nearest_rank(t.exercise_to_ok[i], 50);
   }
-  for (std::size_t k = 0; k < kind_fixes.size(); ++k) {
-    std::sort(kind_fixes[k].begin(), kind_fixes[k].end());
+  for (std::size_t k = 0; k < t.kinds.size(); ++k) {
+    if (kind_changed[k] == 0) continue;
     error_kind_stats& kind = t.kinds[k];
-    kind.fixed = static_cast<long long>(kind_fixes[k].size());
-    kind.median_fix = nearest_rank(kind_fixes[k], 50);
-    kind.p90_fix = nearest_rank(kind_fixes[k], 90);
+    kind.fixed = static_cast<long long>(t.kind_fixes[k].size());
+    kind.median_fix = nearest_rank(t.kind_fixes[k], 50);
+    kind.p90_fix = nearest_rank(t.kind_fixes[k], 90);
   }
-  find_top_errors(t);
-  count_repeats(t, strings);
+  std::sort(t.changed_error_exercises.begin(), t.changed_error_exercises.end());
+  t.changed_error_exercises.erase(std::unique(t.changed_error_exercises.begin(), t.changed_error_exercises.end()),
+                                  t.changed_error_exercises.end());
+  for (const std::uint32_t x : t.changed_error_exercises) find_top_error(t, x);
+  t.changed_error_exercises.clear();
+  std::sort(repeating.begin(), repeating.end());
+  repeating.erase(std::unique(repeating.begin(), repeating.end()), repeating.end());
+  for (const std::uint32_t student : repeating) count_repeats(t, student);
 }
 
 bool is_stray(long long students, long long attempts, long long class_size) {

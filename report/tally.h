@@ -167,7 +167,11 @@ struct pair_stats {
   bool labelled = false;
   // The kind of the compiler's first error of the latest attempt, plus 1; 0 for none.
   std::uint32_t latest_kind = 0;
-  // Set by `finish_tally`: the walk of the attempts in time order.
+  // Set by `finish_tally`: the walk of the attempts in time order, of how many attempts, and
+  // whether the pair counted among its exercise's that reached OK then. `changed` says the pair is
+  // in the tally's `changed_pairs`.
+  bool changed = false, counted_ok = false;
+  std::uint32_t walked = 0;
   attempt_walk walk;
 };
 
@@ -246,6 +250,15 @@ struct tally {
   bool last_failed = false, last_in_list = false;
   // Whether that attempt is its pair's latest, and the last of `recent`.
   bool last_latest = false, last_recent = false;
+  // What `finish_tally` keeps from one call to the next, so that the next walks only what changed:
+  // the pairs with attempts since, the exercises with compiler-error lines since; the times to fix
+  // and attempts to a first success of each exercise, and the times to fix of each kind of error,
+  // sorted; the strings of failed builds of one kind of each labelled pair (by its number in
+  // `attempt_kinds`), and the labelled pairs of each student.
+  std::vector<std::uint32_t> changed_pairs, changed_error_exercises;
+  std::vector<std::vector<long long>> exercise_fixes, exercise_to_ok, kind_fixes;
+  std::vector<std::vector<std::pair<std::uint32_t, long long>>> pair_strings;
+  std::vector<std::vector<std::uint32_t>> student_labelled_pairs;
 };
 
 // The outcome of an attempt: a fault line is refused, a build entry OK, failed or unknown.
@@ -284,7 +297,9 @@ std::vector<identity_conflict> identity_conflicts(const tally& t);
 // Computes what needs every attempt first: each exercise's time-to-fix and attempts to a success,
 // the stray exercises, each pair's walk; each kind of compiler error's time to fix, each
 // exercise's most frequent kind, each student's repeated error density and most repeated kind.
-// Call once, after the last entry.
+// Call after the last entry, or whenever the figures are wanted while entries keep coming: each
+// call walks again only the pairs with attempts since the one before, and gives what one call
+// after every entry would.
 //
 // The repeated error density (Becker, 2016) tells a student who makes the same error again and
 // again from one who makes as many errors of different kinds: each string of n failed builds in a

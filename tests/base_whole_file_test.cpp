@@ -227,3 +227,36 @@ TEST(PendingFile, TwoAtOnceForOneTargetEachGetTheirOwnFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PendingLeftovers, OnlyOurTemporaryFilesOfTheTargetGo) {
+  const test_support::temp_dir dir;
+  const std::string path = dir.path + "/page.html";
+  // A real temporary file, left as a killed run leaves it.
+  base::pending_file left;
+  ASSERT_EQ(base::open_pending_file(left, path), "");
+  const std::string real_leftover = left.temp_name;
+  left.temp_name.clear();  // not removed when `left` goes
+  for (const char* name :
+       {".page.html.AbCdEf123456", ".page.html.AbCdEf12345", ".page.html.AbCdEf1234567", ".page.html.AbCdEf-23456",
+        ".other.html.AbCdEf123456", "page.html.AbCdEf123456", "page.html"})
+    dir.write(name, "x");
+  ASSERT_EQ(::mkdir((dir.path + "/.page.html.directory12").c_str(), 0700), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    dir.write(".page.html.Student12345", "planted");
+    ASSERT_EQ(::chown((dir.path + "/.page.html.Student12345").c_str(), 65534, 65534), 0);
+  }
+  EXPECT_EQ(base::remove_pending_leftovers(path), 2);
+  std::vector<std::string> expected = {".other.html.AbCdEf123456", ".page.html.AbCdEf-23456", ".page.html.AbCdEf12345",
+                                       ".page.html.AbCdEf1234567", ".page.html.directory12",  "page.html",
+                                       "page.html.AbCdEf123456"};
+  if (root) expected.push_back(".page.html.Student12345");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(dir.path), expected);
+  EXPECT_FALSE(is_regular_file(dir.path + "/" + real_leftover));
+  EXPECT_EQ(base::remove_pending_leftovers(dir.path + "/none/page.html"), 0);
+}
+
+}  // namespace

@@ -89,3 +89,44 @@ TEST(UnmatchedGroup, EachAskedGroupMustNameOneFound) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings of following and of the stuck students, or the error.
+std::string follow_settings(const std::vector<std::string>& args) {
+  report::options o;
+  const std::string error = report::parse_options(args, o);
+  if (!error.empty()) return "error: " + error;
+  return std::string(o.follow ? "follow" : "once") + " every:" + std::to_string(o.every) +
+         " attempts:" + std::to_string(o.stuck_attempts) + " window:" + std::to_string(o.window) +
+         " after:" + std::to_string(o.stuck_after);
+}
+
+TEST(ParseOptions, FollowEveryAndTheStuckDefaultsWhileFollowing) {
+  const struct {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{}, "once every:10 attempts:3 window:1440 after:0"},
+      {{"--follow"}, "follow every:10 attempts:3 window:20 after:10"},
+      {{"--follow", "--every", "1"}, "follow every:1 attempts:3 window:20 after:10"},
+      {{"--every=3600", "--follow"}, "follow every:3600 attempts:3 window:20 after:10"},
+      {{"--follow", "--window", "1440", "--stuck-after=0"}, "follow every:10 attempts:3 window:1440 after:0"},
+      {{"--stuck-after", "5", "--follow", "--stuck-attempts", "4"}, "follow every:10 attempts:4 window:20 after:5"},
+      {{"--every", "5"}, "error: --every needs --follow"},
+      {{"--follow", "--every", "0"}, "error: --every needs a whole number of seconds from 1 to 3600, not '0'"},
+      {{"--follow", "--every=3601"}, "error: --every needs a whole number of seconds from 1 to 3600, not '3601'"},
+      {{"--follow", "--every", "-1"}, "error: --every needs a whole number of seconds from 1 to 3600, not '-1'"},
+      {{"--follow", "--every"}, "error: --every needs a value"},
+      // The log followed is learnt piece by piece: standard input may be it, and only it.
+      {{"--follow", "--anonymise", "-"}, "follow every:10 attempts:3 window:20 after:10"},
+      {{"--follow", "--anonymise", "-", "a.log"},
+       "error: --anonymise reads each log twice, which standard input cannot be"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    EXPECT_EQ(follow_settings(c.args), c.expected);
+  }
+}
+
+}  // namespace

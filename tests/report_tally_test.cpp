@@ -10,6 +10,9 @@
 
 #include "log_reading.h"
 #include "report/figures.h"
+#include "report/html_page.h"
+#include "report/reading.h"
+#include "report/sections.h"
 
 namespace {
 
@@ -509,6 +512,85 @@ TEST(ErrorKinds, RepeatedErrorDensityAndTimeToFixByKind) {
     const report::exercise_stats& x = t.exercises[report::index_find(t.exercise_index, exercise)];
     EXPECT_EQ(report::kind_text(t, x.top_error), kind);
     EXPECT_EQ(x.top_error_count, count);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every cell of every section of `t`'s report, as the outputs show it, and the page.
+std::string everything_shown(const tally& t) {
+  report::report_model model = report::compute_sections(t, true);
+  std::string out = report::render_html(model);
+  for (const report::section& s : model.sections) {
+    out += std::string(s.id) + "\n";
+    for (const std::vector<report::cell>& row : s.rows) {
+      for (const report::cell& c : row) out += report::display_text(c) + ",";
+      out += "\n";
+    }
+  }
+  return out;
+}
+
+// A log of `count` attempts by 7 students at 4 exercises, its times mostly rising and sometimes
+// earlier than the line before, with builds of each outcome, fault lines and compiler-error lines
+// of 3 kinds before failed builds (often the same kind again).
+std::vector<std::string> shuffled_log(int count, unsigned seed) {
+  std::vector<std::string> lines;
+  unsigned long long state = seed * 2654435761ULL + 1;
+  const auto pick = [&](unsigned n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<unsigned>((state >> 33) % n);
+  };
+  long long t = 600000000;
+  const char* messages[] = {"\"X\" is undefined", "missing \";\"", "\"end P;\" expected"};
+  for (int i = 0; i < count; ++i) {
+    t += pick(400);
+    const long long at = pick(10) == 0 ? t - pick(5000) : t;
+    const std::string login = "s" + std::to_string(pick(7)), exercise = "td" + std::to_string(pick(4)) + "/p.adb";
+    const std::string record = std::to_string(at) + "#2026-11-02--10:00:00#G" + std::to_string(pick(2)) + "#" + login +
+                               "#" + std::to_string(1000 + login[1]) + "#";
+    const std::string path = " /home/" + login + "/" + exercise + " (9 bytes) ";
+    const unsigned kind = pick(10);
+    if (kind == 0) {
+      lines.push_back(record + " regle " + std::to_string(1 + pick(7)) + path + "3:1");
+    } else if (kind < 5) {
+      if (kind < 4) lines.push_back(record + " erreur" + path + "p.adb:3:1 1 " + messages[pick(3)]);
+      lines.push_back(record + " compile" + path + "ecran ..   *ERREUR* 1");
+    } else {
+      lines.push_back(record + " compile" + path + "ecran .. " + (kind == 9 ? "" : "  *OK*"));
+    }
+  }
+  return lines;
+}
+
+TEST(IncrementalFinish, FinishingAfterEachPieceGivesWhatFinishingOnceGives) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    const std::vector<std::string> lines = shuffled_log(600, seed);
+    report::options o;
+    report::reading once, often;
+    ASSERT_EQ(report::start_reading(once, o), "");
+    ASSERT_EQ(report::start_reading(often, o), "");
+    std::size_t next_finish = seed;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      report::read_line(once, lines[i], true);
+      report::read_line(often, lines[i], true);
+      // Pieces of 1 line to a few dozen, as refreshes come.
+      if (i == next_finish) {
+        report::finish_tally(often.t);
+        next_finish += 1 + (i * seed) % 40;
+      }
+    }
+    report::finish_tally(once.t);
+    report::finish_tally(often.t);
+    ASSERT_GT(once.t.error_lines, 0);
+    ASSERT_GT(once.t.total.refused, 0);
+    EXPECT_EQ(everything_shown(often.t), everything_shown(once.t));
+    // Finishing again with nothing new changes nothing.
+    report::finish_tally(often.t);
+    EXPECT_EQ(everything_shown(often.t), everything_shown(once.t));
   }
 }
 

@@ -139,6 +139,26 @@ use_testsite() {
   trap restore_testsite EXIT
 }
 
+# find_chromium: sets $browser to Debian's Chromium, or ends the script with status 77 (skipped)
+# when it is not installed; tools/install-deps.sh test installs it.
+find_chromium() {
+  browser=$(command -v chromium || true)
+  if [ -z "$browser" ]; then
+    echo 'chromium is not installed (tools/install-deps.sh test installs it): skipped'
+    rm -rf "$e2e_root"
+    exit 77
+  fi
+}
+
+# headless_chromium ARG...: $browser, headless, with a profile of its own in $case_dir and nothing
+# fetched or started besides, given ARG... (what to make of which page).
+headless_chromium() {
+  mkdir -p "$case_dir/profile"
+  timeout 120 "$browser" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync \
+    --user-data-dir="$case_dir/profile" "$@"
+}
+
 # stub_site_script: the test site's script, which the compile command runs between backquotes,
 # as one that prints nothing.
 stub_site_script() {

@@ -1,24 +1,16 @@
 # The page of orvik-report as a browser builds it: Debian's Chromium, headless, loads the page of a
 # known log, and the DOM it makes holds the eight charts with their titles and axis labels, the
-# figures of that log, and a student's markup as text only. Skipped (status 77) when Chromium is
-# not installed; tools/install-deps.sh test installs it.
+# figures of that log, and a student's markup as text only; the page of a log followed loads with
+# its refresh and shows when its last line came and who is stuck now. Skipped (status 77) when
+# Chromium is not installed; tools/install-deps.sh test installs it.
 source "$(dirname "$0")/lib.sh"
 
 : "${ORVIK_REPORT_BIN:?ORVIK_REPORT_BIN must name the orvik-report program}"
-browser=$(command -v chromium || true)
-if [ -z "$browser" ]; then
-  echo 'chromium is not installed (tools/install-deps.sh test installs it): skipped'
-  rm -rf "$e2e_root"
-  exit 77
-fi
+find_chromium
 
-# dump_dom PAGE OUT: the DOM of PAGE after loading, serialised, with a profile of its own and
-# nothing fetched or started besides.
+# dump_dom PAGE OUT [ARG...]: the DOM of PAGE after loading, serialised.
 dump_dom() {
-  mkdir -p "$case_dir/profile"
-  timeout 120 "$browser" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
-    --disable-background-networking --disable-component-update --disable-sync \
-    --user-data-dir="$case_dir/profile" --dump-dom "file://$1" >"$2" 2>"$case_dir/browser.err"
+  headless_chromium "${@:3}" --dump-dom "file://$1" >"$2" 2>"$case_dir/browser.err"
 }
 
 begin_case 'the page of a known log in a headless browser: charts, figures, markup as text'
@@ -60,6 +52,39 @@ for text in '>Attempts per day, by outcome</title>' '>Attempts by hour and weekd
   grep -qF -- "$text" <<<"$dom" || fail "the DOM lacks: $text"
 done
 grep -q 'id="injected"' <<<"${dom//&lt;b id=\"injected\"/}" && fail 'markup from the log became an element'
+end_case
+
+begin_case "a followed log's page: loads with its refresh, tells when the last line came and who is stuck now"
+# Four failures of dana at td1/a.adb over the last 15 minutes, the first 15 minutes ago.
+now=$(date +%s)
+for minutes in 15 10 5 1; do
+  at=$((now - minutes * 60))
+  printf '%d#%s#C#dana#2004# compile /home/dana/td1/a.adb (51 bytes) ecran ..   *ERREUR* 1\n' \
+    $((at - 1195851500)) "$(date -d "@$at" +%Y-%m-%d--%H:%M:%S)"
+done >"$case_dir/usage.log"
+(cd "$case_dir" && exec env -i PATH="$e2e_path" HOME="$case_home" "$ORVIK_REPORT_BIN" --follow --every 2 \
+  --html page.html usage.log) >"$case_dir/out" 2>"$case_dir/err" &
+follow_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$case_dir/page.html" ] && break
+  sleep 0.1
+done
+page=$(cd "$case_dir" && pwd -P)/page.html
+# The DOM once loaded: a budget of virtual time would have the page reload itself without end.
+dump_dom "$page" "$case_dir/dom.html"
+kill -TERM "$follow_pid"
+wait "$follow_pid"
+status=$?
+expect_status 0
+dom=$(cat "$case_dir/dom.html")
+[ -n "$dom" ] || fail "the browser gave no DOM: $(tail -n 5 "$case_dir/browser.err")"
+for text in '<meta http-equiv="refresh" content="2">' '<dt>last line read</dt>' \
+  '<td class="text">dana</td><td>2004</td><td class="text">C</td><td class="text">td1/a.adb</td>' \
+  '<td>4</td><td class="text">1</td></tr>'; do
+  grep -qF -- "$text" <<<"$dom" || fail "the DOM lacks: $text"
+done
+grep -qE '<td>1[56]</td><td>4</td>' <<<"$dom" || fail "dana is not stuck for 15 minutes: $(grep -o 'dana.*' <<<"$dom" | head -c 400)"
+grep -qi '<script' <<<"$dom" && fail 'the page holds a script'
 end_case
 
 finish_tests

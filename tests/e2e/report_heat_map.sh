@@ -6,12 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 
 : "${ORVIK_REPORT_BIN:?ORVIK_REPORT_BIN must name the orvik-report program}"
-browser=$(command -v chromium || true)
-if [ -z "$browser" ]; then
-  echo 'chromium is not installed (tools/install-deps.sh test installs it): skipped'
-  rm -rf "$e2e_root"
-  exit 77
-fi
+find_chromium
 if [ -z "${ORVIK_REPORT_LOG_GEN:-}" ]; then
   echo 'no log generator: the build has no benchmarks (ORVIK_BENCH=OFF): skipped'
   rm -rf "$e2e_root"
@@ -23,10 +18,7 @@ k_lines=1000000
 # browse OUT-OPTION PAGE: Chromium, headless, on PAGE with a profile of its own and nothing
 # fetched or started besides; OUT-OPTION says what to make of it (--dump-dom, --screenshot=FILE).
 browse() {
-  mkdir -p "$case_dir/profile"
-  timeout 120 "$browser" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
-    --disable-background-networking --disable-component-update --disable-sync --hide-scrollbars \
-    --user-data-dir="$case_dir/profile" --window-size=1200,2400 "$1" "file://$2" 2>>"$case_dir/browser.err"
+  headless_chromium --hide-scrollbars --window-size=1200,2400 "$1" "file://$2" 2>>"$case_dir/browser.err"
 }
 
 # The script put into a copy of the page: for each count written in a cell of the heat map, the
