@@ -268,8 +268,9 @@ void count_repeats(tally& t, std::uint32_t student) {
   std::vector<std::pair<std::uint32_t, long long>> repeats;  // kind, repeats
   for (const std::uint32_t pair : pairs) {
     const auto number = static_cast<std::size_t>(*flat_lookup(t.labelled_pairs, pair));
-    for (const auto& [kind, builds] : t.pair_strings[number]) {
-      const long long r = builds - 1;
+    for (const auto& string : t.pair_strings[number]) {
+      const std::uint32_t kind = string.first;
+      const long long r = string.second - 1;
       s.repeated_error_density += static_cast<double>(r * r) / static_cast<double>(r + 1);
       auto found = std::find_if(repeats.begin(), repeats.end(), [&](const auto& k) { return k.first == kind; });
       if (found == repeats.end())
