@@ -24,7 +24,7 @@ send_failed() {
 }
 
 start_central local3
-start_lab "$socket" "$host" local3 "$central_port"
+start_lab "$socket" "$host" "$central_port"
 
 # mark_central: remembers how many lines the central file holds; arrived_since prints the texts
 # of the lines written after that, without their prefix, and fails on a line without one.
