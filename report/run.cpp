@@ -17,6 +17,7 @@
 #include "catalogue/settings.h"
 #include "report/anonymiser.h"
 #include "report/csv_output.h"
+#include "report/duplicates.h"
 #include "report/error_kind.h"
 #include "report/error_lines.h"
 #include "report/figures.h"
@@ -28,6 +29,7 @@
 #include "report/sections.h"
 #include "report/summary.h"
 #include "report/tally.h"
+#include "usage_log/syslog_frame.h"
 
 namespace report {
 namespace {
@@ -217,6 +219,10 @@ int run(int argc, char** argv) {
   };
   std::string kind;
   compiler_error shown;
+  // A syslog record the central host received twice counts once.
+  duplicate_filter duplicates;
+  if (const std::string error = start_duplicate_filter(duplicates); !error.empty()) return fail(error);
+  usage_log::syslog_prefix prefix;
   const line_handler on_line = [&](std::string_view line, bool whole) {
     if (!whole) {
       ++t.skipped[static_cast<std::size_t>(usage_log::skip_kind::unrecognised)];
@@ -224,6 +230,11 @@ int run(int argc, char** argv) {
     }
     // A log that went through a CR LF conversion still reads.
     if (line.ends_with('\r')) line.remove_suffix(1);
+    if (usage_log::read_syslog_prefix(line, prefix) && prefix.from_orvik &&
+        seen_before(duplicates, prefix.host, line)) {
+      ++t.skipped[static_cast<std::size_t>(usage_log::skip_kind::duplicate)];
+      return;
+    }
     usage_log::parse_line(line, items);
     for (int k = 0; k < usage_log::k_skip_kinds; ++k)
       t.skipped[static_cast<std::size_t>(k)] += items.skipped[static_cast<std::size_t>(k)];

@@ -486,12 +486,12 @@ TEST(Summary, RefusalsAreCountedOnlyWithoutADateOrGroupFilter) {
     std::string skipped_line, page_row;
   } cases[] = {
       {true,
-       "Skipped:   2 refusal, 0 orphan outcome, 0 unrecognised, 0 other program, 0 fragment, 0 orphan error;\n"
-       "           1 entries left out by --since, --until or --group\n",
+       "Skipped:   2 refusal, 0 orphan outcome, 0 unrecognised, 0 other program, 0 fragment, 0 orphan error,\n"
+       "           0 duplicate; 1 entries left out by --since, --until or --group\n",
        "<tr><td class=\"text\">refusal</td><td>2</td></tr>"},
       {false,
        "Skipped:   refusal not counted with a date or group filter, 0 orphan outcome, 0 unrecognised,\n"
-       "           0 other program, 0 fragment, 0 orphan error;\n"
+       "           0 other program, 0 fragment, 0 orphan error, 0 duplicate;\n"
        "           1 entries left out by --since, --until or --group\n",
        "<tr><td class=\"text\">refusal</td><td class=\"text\">not counted with a date or group filter</td></tr>"},
   };

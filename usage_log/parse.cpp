@@ -537,6 +537,7 @@ std::string_view skip_label(skip_kind kind) {
     case skip_kind::other_program: return "other program";
     case skip_kind::fragment: return "fragment";
     case skip_kind::orphan_error: return "orphan error";
+    case skip_kind::duplicate: return "duplicate";
   }
   return "unrecognised";
 }

@@ -45,13 +45,13 @@ struct log_entry {
 // Why a piece of a line gave no entry: `refusal` a start-up error text, `other_program` a syslog
 // line whose tag is not orvik's, `fragment` what stands before an entry's run record and is no
 // piece of its own (a torn first half, say), `orphan_error` a compiler-error line that its build
-// entry does not follow. `parse_line` never counts the last: a line alone cannot tell, so the
-// reader of a whole log does.
-enum class skip_kind { refusal, orphan_outcome, unrecognised, other_program, fragment, orphan_error };
-inline constexpr int k_skip_kinds = 6;
+// entry does not follow, `duplicate` a syslog record that arrived twice. `parse_line` never
+// counts the last two: a line alone cannot tell, so the reader of a whole log does.
+enum class skip_kind { refusal, orphan_outcome, unrecognised, other_program, fragment, orphan_error, duplicate };
+inline constexpr int k_skip_kinds = 7;
 
 // Label of `kind` in every output: "refusal", "orphan outcome", "unrecognised", "other program",
-// "fragment", "orphan error".
+// "fragment", "orphan error", "duplicate".
 std::string_view skip_label(skip_kind kind);
 
 // What one line holds: its entries in order, and the count of each kind of piece skipped.

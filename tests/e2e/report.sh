@@ -33,8 +33,8 @@ Exercises, by share of attempts not OK
  success attempts  failed refused students reached fix (median)  exercise
   33.3 %        3       2       0        2       1            -  td1/a.adb
   50.0 %        2       1       0        2       1            -  td2/b.adb
-Skipped:   1 refusal, 1 orphan outcome, 1 unrecognised, 0 other program, 1 fragment, 0 orphan error;
-           0 entries left out by --since, --until or --group
+Skipped:   1 refusal, 1 orphan outcome, 1 unrecognised, 0 other program, 1 fragment, 0 orphan error,
+           0 duplicate; 0 entries left out by --since, --until or --group
 SUMMARY
 )
 
@@ -128,7 +128,7 @@ expect_text 'progress.csv' "$expected" "$case_dir/csv/progress.csv"
 capture expected printf '%s\r\n' 'login,group,host,exercise,since,minutes,attempts,last'
 expect_text 'stuck.csv' "$expected" "$case_dir/csv/stuck.csv"
 capture expected printf '%s\r\n' 'kind,count' 'refusal,1' 'orphan outcome,1' 'unrecognised,1' 'other program,0' \
-  'fragment,1' 'orphan error,0' '"left out by --since, --until or --group",0'
+  'fragment,1' 'orphan error,0' 'duplicate,0' '"left out by --since, --until or --group",0'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
 # Two failures in a row make bob stuck when two are enough: since his first failure, 1716 minutes
 # (103001 s) before dan's success, the last within the day before it. eve's one failure is not.
@@ -178,7 +178,7 @@ cut -d, -f15 "$case_dir/csv/attempts.csv" | tr -d '\r' >"$case_dir/attempt-hosts
 capture expected lines host lab-pc-1 lab-pc-1 lab-pc-1 lab-pc-2 ''
 expect_text 'hosts in attempts.csv' "$expected" "$case_dir/attempt-hosts"
 capture expected printf '%s\r\n' 'kind,count' 'refusal,1' 'orphan outcome,1' 'unrecognised,2' 'other program,2' \
-  'fragment,1' 'orphan error,0' '"left out by --since, --until or --group",0'
+  'fragment,1' 'orphan error,0' 'duplicate,0' '"left out by --since, --until or --group",0'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
 capture expected lines 'Lab machine      attempts      OK  failed refused unknown  success' \
   'lab-pc-1                3       1       2       0       0   33.3 %' \
@@ -186,11 +186,38 @@ capture expected lines 'Lab machine      attempts      OK  failed refused unknow
   'lab-pc-2                1       1       0       0       0  100.0 %'
 sed -n '/^Lab machine/,/^Exercises, /p' "$case_dir/out" | sed '$d' >"$case_dir/machines"
 expect_text 'lab machines in the summary' "$expected" "$case_dir/machines"
-capture expected lines 'Skipped:   1 refusal, 1 orphan outcome, 2 unrecognised, 2 other program, 1 fragment, 0 orphan error;' \
-  '           0 entries left out by --since, --until or --group'
+capture expected lines 'Skipped:   1 refusal, 1 orphan outcome, 2 unrecognised, 2 other program, 1 fragment, 0 orphan error,' \
+  '           0 duplicate; 0 entries left out by --since, --until or --group'
 tail -n 2 "$case_dir/out" >"$case_dir/skipped"
 expect_text 'the skipped lines' "$expected" "$case_dir/skipped"
 grep -qF '<title>lab-pc-1: 2 attempts failed</title>' "$case_dir/page.html" || fail 'no bar of lab-pc-1 in the page'
+end_case
+
+begin_case 'a record the central host received twice counts once; a plain log is read as it is'
+# lab-pc-1 sent ann's build again after a restart, and bob's after two other records, in rsyslog's
+# traditional format, then in the high-precision format. What differs from a record in its host,
+# process ID, stamp or text is another record, counted; so is every repeated line of a plain log.
+known_log "$case_dir/all"
+ann=$(sed -n 1p "$case_dir/all") bob=$(sed -n 2p "$case_dir/all")
+{
+  printf 'Mar  4 09:10:01 lab-pc-1 orvik[301]: %s\n' "$ann" "$bob"
+  printf '%s\n' 'Mar  4 09:10:02 lab-pc-1 CRON[77]: (root) CMD (true)' 'Mar  4 09:10:02 lab-pc-1 CRON[77]: (root) CMD (true)'
+  printf 'Mar  4 09:10:01 lab-pc-1 orvik[301]: %s\n' "$ann" "$bob"
+  printf 'Mar  4 09:10:01 lab-pc-2 orvik[301]: %s\n' "$ann"
+  printf 'Mar  4 09:10:01 lab-pc-1 orvik[302]: %s\n' "$ann"
+  printf 'Mar  4 09:10:03 lab-pc-1 orvik[301]: %s\n' "$ann"
+  printf '2024-03-04T09:10:01.000001+01:00 lab-pc-3 orvik[9]: %s\n' "$ann" "$ann" "$ann"
+  printf '2024-03-04T09:10:01.000002+01:00 lab-pc-3 orvik[9]: %s\n' "$ann"
+} >"$case_dir/central.log"
+printf '%s\n' "$ann" "$ann" >"$case_dir/usage.log"
+report --csv csv central.log usage.log
+expect_status 0
+grep -qx $'duplicate,4\r' "$case_dir/csv/skipped.csv" || fail "duplicates: $(cat "$case_dir/csv/skipped.csv")"
+grep -qx $'other program,2\r' "$case_dir/csv/skipped.csv" || fail "repeated lines of other programs: $(cat "$case_dir/csv/skipped.csv")"
+# ann: lab-pc-1 three times (pid 301 at :01 and :03, pid 302), lab-pc-2, lab-pc-3 twice, plain log twice.
+[ "$(grep -c ',ann,' "$case_dir/csv/builds.csv")" = 8 ] || fail "ann's builds: $(grep ',ann,' "$case_dir/csv/builds.csv")"
+[ "$(grep -c ',bob,' "$case_dir/csv/builds.csv")" = 1 ] || fail "bob's builds: $(grep ',bob,' "$case_dir/csv/builds.csv")"
+grep -q ' 4 duplicate;' "$case_dir/out" || fail "the summary's duplicates: $(tail -n 2 "$case_dir/out")"
 end_case
 
 # faults_logs: a plain log and a central host's file with fault lines and builds of three students
@@ -266,7 +293,7 @@ capture expected printf '%s\r\n' "$exercises_header" \
   'td2/b.adb,0,0,0,0,0.0,1,1,0,0,0,0,1,0,0,0,,,1,1,1,0,,1,,0'
 expect_text 'exercises.csv from 2024-03-05' "$expected" "$case_dir/csv/exercises.csv"
 capture expected lines 'Skipped:   refusal not counted with a date or group filter, 0 orphan outcome, 0 unrecognised,' \
-  '           0 other program, 0 fragment, 0 orphan error;' '           6 entries left out by --since, --until or --group'
+  '           0 other program, 0 fragment, 0 orphan error, 0 duplicate;' '           6 entries left out by --since, --until or --group'
 tail -n 3 "$case_dir/out" >"$case_dir/skipped"
 expect_text 'the skipped lines from 2024-03-05' "$expected" "$case_dir/skipped"
 # Fault lines are left out by the dates and the groups as builds are: in faults.csv and the tally.
@@ -381,8 +408,8 @@ capture expected lines 'Errors: 5 compiler-error lines of 7 failed attempts, 3 k
   'Repeated errors: students by repeated error density (Becker), highest first' \
   ' density  errors  login (uid), group: most repeated kind' \
   '    1.33       3  ann (2001), C: "_" is undefined' \
-  'Skipped:   0 refusal, 0 orphan outcome, 0 unrecognised, 0 other program, 0 fragment, 4 orphan error;' \
-  '           0 entries left out by --since, --until or --group'
+  'Skipped:   0 refusal, 0 orphan outcome, 0 unrecognised, 0 other program, 0 fragment, 4 orphan error,' \
+  '           0 duplicate; 0 entries left out by --since, --until or --group'
 sed -n '/^Errors:/,$p' "$case_dir/out" >"$case_dir/errors"
 expect_text 'the errors in the summary' "$expected" "$case_dir/errors"
 capture expected printf '%s\r\n' \
@@ -395,7 +422,7 @@ capture expected printf '%s\r\n' "$exercises_header" \
   'td1/a.adb,10,3,7,0,30.0,3,0,0,0,0,0,0,0,0,3,200,300,1,10,0,3,3,0,"""_"" is undefined",3'
 expect_text 'exercises.csv' "$expected" "$case_dir/csv/exercises.csv"
 capture expected printf '%s\r\n' 'kind,count' 'refusal,0' 'orphan outcome,0' 'unrecognised,0' 'other program,0' \
-  'fragment,0' 'orphan error,4' '"left out by --since, --until or --group",0'
+  'fragment,0' 'orphan error,4' 'duplicate,0' '"left out by --since, --until or --group",0'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
 # The page: a chart of the kinds and a table with an example message of each, escaped.
 grep -qF '<figure class="chart" id="chart-error-kinds">' "$case_dir/page.html" || fail 'no chart of the kinds'
@@ -415,7 +442,7 @@ expect_text 'errors.csv without error lines' "$errors_header"$'\r\n' "$case_dir/
 grep -q '^ann,4,1,3,0,25.0,2001,C,1,0,,2024-03-04,2024-03-04,0,4,0,0,0.00' "$case_dir/plain/students.csv" ||
   fail "students.csv without error lines: $(sed -n 2p "$case_dir/plain/students.csv")"
 ! grep -q '^Errors:\|^Repeated errors' "$case_dir/out" || fail 'the summary lists errors of a log without any'
-grep -q '0 fragment, 0 orphan error;' "$case_dir/out" || fail "orphans without error lines: $(grep -A1 '^Skipped' "$case_dir/out")"
+grep -q '0 fragment, 0 orphan error,' "$case_dir/out" || fail "orphans without error lines: $(grep -A1 '^Skipped' "$case_dir/out")"
 # A period that leaves every entry out leaves their error lines out too, orphans included.
 report --csv since --since 2024-03-05 usage.log
 expect_status 0
@@ -447,7 +474,7 @@ capture expected printf '%s\r\n' "$errors_header" \
   '513680200,2024-03-04T09:13:20,C,cy,2003,/home/cy/td2,b.adb,50,b.adb,12,3,1,"""Y"" is undefined","""_"" is undefined",'
 expect_text 'errors.csv' "$expected" "$case_dir/csv/errors.csv"
 capture expected printf '%s\r\n' 'kind,count' 'refusal,0' 'orphan outcome,0' 'unrecognised,0' 'other program,1' \
-  'fragment,0' 'orphan error,2' '"left out by --since, --until or --group",0'
+  'fragment,0' 'orphan error,2' 'duplicate,0' '"left out by --since, --until or --group",0'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
 grep -q '^     2   50.0 %        2            -  "_" is undefined$' "$case_dir/out" ||
   fail "the kinds in the summary: $(sed -n '/^Errors:/,/^Skipped/p' "$case_dir/out")"
@@ -498,8 +525,8 @@ capture summary lines \
   '  57.1 %        7       2       1        4       4  10 min 00 s  tp1/carre.adb' \
   'Other: 1 stray exercise, 2 attempts, not ranked (exercises.csv)' \
   'Rules broken: 4 refused attempts; by rule (fault lines, students): 2: 2 (2), 6: 2 (1)' \
-  'Skipped:   0 refusal, 0 orphan outcome, 0 unrecognised, 0 other program, 0 fragment, 0 orphan error;' \
-  '           0 entries left out by --since, --until or --group'
+  'Skipped:   0 refusal, 0 orphan outcome, 0 unrecognised, 0 other program, 0 fragment, 0 orphan error,' \
+  '           0 duplicate; 0 entries left out by --since, --until or --group'
 expect_text 'summary' "$expected$summary" "$case_dir/out"
 expect_text 'standard error' '' "$case_dir/err"
 # A fault line is a refused attempt: its line, column and rule, no status.
@@ -571,11 +598,11 @@ capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1p;4,5p"'
 expect_text 'builds.csv' "$expected" "$case_dir/csv/builds.csv"
 # A refusal has no date and no group: it is not counted when either filter is given.
 capture expected lines 'Skipped:   refusal not counted with a date or group filter, 1 orphan outcome, 1 unrecognised,' \
-  '           0 other program, 1 fragment, 0 orphan error;' '           3 entries left out by --since, --until or --group'
+  '           0 other program, 1 fragment, 0 orphan error, 0 duplicate;' '           3 entries left out by --since, --until or --group'
 tail -n 3 "$case_dir/out" >"$case_dir/skipped"
 expect_text 'the skipped lines' "$expected" "$case_dir/skipped"
 capture expected printf '%s\r\n' 'kind,count' 'refusal,not counted with a date or group filter' 'orphan outcome,1' \
-  'unrecognised,1' 'other program,0' 'fragment,1' 'orphan error,0' '"left out by --since, --until or --group",3'
+  'unrecognised,1' 'other program,0' 'fragment,1' 'orphan error,0' 'duplicate,0' '"left out by --since, --until or --group",3'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
 report --csv csv --until 2024-03-04 usage.log
 capture expected eval 'printf "%s\r\n" "$known_builds" | sed -n "1,3p"'

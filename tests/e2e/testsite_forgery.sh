@@ -43,7 +43,7 @@ tail -n +2 "$case_dir/csv/builds.csv" | tr -d '\r' | cut -d, -f4 | sort | uniq -
 capture expected lines '1 alice' '2 bob' "1 bob\\035$(printf '%s' "$forged" | sed 's/#/\\035/g')\\035alice"
 expect_text 'builds per login' "$expected" "$case_dir/logins"
 grep -q ',0,$' <(tr -d '\r' <"$case_dir/csv/builds.csv") && fail "a success was read: $(grep ',0,.$' "$case_dir/csv/builds.csv")"
-capture expected printf '%s\r\n' 'kind,count' 'refusal,0' 'orphan outcome,0' 'unrecognised,0' 'other program,0' 'fragment,0' 'orphan error,0' \
+capture expected printf '%s\r\n' 'kind,count' 'refusal,0' 'orphan outcome,0' 'unrecognised,0' 'other program,0' 'fragment,0' 'orphan error,0' 'duplicate,0' \
   '"left out by --since, --until or --group",0'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
 # The victim's figures are his own: two failed builds, no success, stuck on td3.

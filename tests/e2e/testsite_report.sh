@@ -73,7 +73,7 @@ expect_text 'rows of builds.csv' "$expected" "$case_dir/actual-rows"
 head -n 3 "$case_dir/rows" | cut -d, -f4 | tr '\n' ' ' >"$case_dir/first"
 expect_text 'first logins' 'alice alice bob ' "$case_dir/first"
 grep -q ',$' <(head -n 3 "$case_dir/rows") && fail 'a sequential build has no outcome'
-capture expected printf '%s\r\n' 'kind,count' 'refusal,5' "orphan outcome,$unknown" 'unrecognised,0' 'other program,0' 'fragment,0' 'orphan error,0' \
+capture expected printf '%s\r\n' 'kind,count' 'refusal,5' "orphan outcome,$unknown" 'unrecognised,0' 'other program,0' 'fragment,0' 'orphan error,0' 'duplicate,0' \
   '"left out by --since, --until or --group",0'
 expect_text 'skipped.csv' "$expected" "$case_dir/csv/skipped.csv"
 # 23 builds and no fault line (a refusal text is no attempt): 23 attempts, none refused.

@@ -105,7 +105,7 @@ report_central report
 expected_entries | sed -E 's/  \*OK\*$/0/; s/  \*ERREUR\* ([0-9]+)$/\1/' |
   sed -E 's/^([^#]*)#([^#]*)#([^#]*)# compile (.*)\/([^/]*) \(([0-9]+) bytes\) (.*) \.\. ([0-9]+)$/\1,\2,\3,\4,\5,\6,\7,\8,lab-pc-12/' |
   LC_ALL=C sort >"$case_dir/expected-rows"
-capture expected printf '%s\r\n' 'kind,count' 'refusal,0' 'orphan outcome,0' 'unrecognised,0' 'other program,0' 'fragment,0' 'orphan error,0' \
+capture expected printf '%s\r\n' 'kind,count' 'refusal,0' 'orphan outcome,0' 'unrecognised,0' 'other program,0' 'fragment,0' 'orphan error,0' 'duplicate,0' \
   '"left out by --since, --until or --group",0'
 for format in traditional precise; do
   tail -n +2 "$case_dir/report/$format/builds.csv" | tr -d '\r' | cut -d, -f3- | LC_ALL=C sort >"$case_dir/rows-$format"
