@@ -45,7 +45,8 @@ done
 # receives.
 for example in rsyslog-lab.conf rsyslog-lab-tls.conf; do
   for line in 'input(type="imuxsock" socket="/run/orvik/log" ruleset="orvik-forward"' \
-              'ruleset(name="orvik-forward") {' 'queue.saveOnShutdown="on"' 'action.resumeRetryCount="-1"'; do
+              'ruleset(name="orvik-forward") {' 'rebindInterval="1"' 'queue.saveOnShutdown="on"' \
+              'action.resumeRetryCount="-1"'; do
     grep -qF "$line" "$examples/$example" ||
       { echo "FAIL: $example lacks $line" >&2; failures=$((failures + 1)); }
   done

@@ -22,7 +22,8 @@
 #   restart_lab                            stops the lab daemon and starts it again as it was
 #   wait_for_lines FILE COUNT [SECONDS]    waits until FILE holds COUNT lines
 #   send_records SOCKET TAG FIRST LAST     sends records as orvik would, from logger
-#   check_records HOST TAG FIRST LAST FILE checks that they arrived whole, once each
+#   check_records HOST TAG FIRST LAST FILE [copies]
+#                                          checks that they arrived whole, once each
 
 : "${ORVIK_SOURCE_TREE:?}"
 syslog_examples=$ORVIK_SOURCE_TREE/doc/examples
@@ -236,11 +237,14 @@ send_records() {
   for i in "${pids[@]}"; do wait "$i" || fail "a logger failed"; done
 }
 
-# check_records HOST TAG FIRST LAST FILE: FILE holds, for each i from FIRST to LAST, exactly one
-# whole line for record TAG <i> of send_records, in the traditional format, with host name HOST.
+# check_records HOST TAG FIRST LAST FILE [copies]: FILE holds, for each i from FIRST to LAST, exactly
+# one whole line for record TAG <i> of send_records, in the traditional format, with host name
+# HOST; with `copies`, at least one (forwarding after an outage delivers at least once), the number
+# of extra copies left in $copies.
+copies=0
 check_records() {
   local host=$1 tag=$2
-  awk -v tag="$tag" -v first="$3" -v last="$4" -v host="$host" '
+  awk -v tag="$tag" -v first="$3" -v last="$4" -v host="$host" -v copies="${6:-}" -v out="$case_dir/copies" '
     $0 ~ (" " tag " ") {
       n = $0; sub(".* " tag " ", "", n); sub(" .*", "", n)
       x = sprintf("%" (20 * n) "s", ""); gsub(/ /, "x", x)
@@ -249,7 +253,12 @@ check_records() {
       seen[n]++
     }
     END {
-      for (i = first; i <= last; i++) if (seen[i] != 1) { print "record " tag " " i " arrived " seen[i] + 0 " times"; bad = 1 }
+      for (i = first; i <= last; i++) {
+        if (seen[i] == 1 || (copies != "" && seen[i] > 1)) { extra += seen[i] - 1; continue }
+        print "record " tag " " i " arrived " seen[i] + 0 " times"; bad = 1
+      }
+      print extra + 0 >out
       exit bad
     }' "$5" >"$case_dir/check" || fail "$(head -n 5 "$case_dir/check")"
+  copies=$(cat "$case_dir/copies")
 }

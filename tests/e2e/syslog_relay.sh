@@ -1,8 +1,8 @@
 # The road a lab machine's records take to the central host, with real rsyslog daemons: records
 # sent at once to the lab's local socket arrive whole, one line each, named with the lab's host
 # name, in the central file; while the central host is down they wait in the lab's queue, and
-# nothing is lost when it comes back; the logrotate stanza of the central host makes rsyslog
-# go on in a fresh file.
+# nothing is lost when it comes back (some may arrive twice); the logrotate stanza of the central
+# host makes rsyslog go on in a fresh file.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/syslog_lib.sh"
 
@@ -30,9 +30,10 @@ sleep 3
 started=$(date +%s%N)
 start_central local3 "$central_port"
 wait_for_lines "$central_file" 300 || fail "only $(wc -l <"$central_file") lines after the restart"
-printf '  100 records sent while down, %d arrived %d ms after the restart\n' \
-  $(($(wc -l <"$central_file") - 200)) $((($(date +%s%N) - started) / 1000000))
-check_records "$host" while-down 1 100 "$central_file"
+sleep 1 # a copy sent twice would come now
+check_records "$host" while-down 1 100 "$central_file" copies
+printf '  100 records sent while down, all arrived %d ms after the restart, %d of them twice\n' \
+  $((($(date +%s%N) - started) / 1000000 - 1000)) "$copies"
 check_records "$host" record 1 200 "$central_file"
 end_case
 
@@ -49,7 +50,7 @@ wait_for_lines "$central_file" 20 || fail "the records sent after the rotation d
 check_records "$host" after-rotation 1 20 "$central_file"
 [ "$(wc -l <"$central_file")" -eq 20 ] || fail "the fresh file holds $(wc -l <"$central_file") lines"
 check_records "$host" record 1 200 "$central_file.1"
-check_records "$host" while-down 1 100 "$central_file.1"
+check_records "$host" while-down 1 100 "$central_file.1" copies
 end_case
 
 finish_tests
