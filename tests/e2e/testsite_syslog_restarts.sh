@@ -4,7 +4,9 @@
 # more builds follow, then the central host comes back. orvik-report then reads exactly the builds
 # that were made, none lost (a record that arrived twice counts once). Run over a few trials, it
 # prints how long after the central host came back the queued records all arrived.
-# ORVIK_RESTART_TRIALS sets the number of trials (3).
+# ORVIK_RESTART_TRIALS sets the number of trials (3); ORVIK_RESTART_OUTAGE, how many seconds more
+# the central host stays away after the last build (0), to measure the delay after a long outage,
+# when the lab tries less often.
 source "$(dirname "$0")/lib.sh"
 
 use_testsite
@@ -17,6 +19,7 @@ orvik=$ORVIK_TESTSITE_SYSLOG_BIN
 socket=$ORVIK_TESTSITE_SYSLOG_SOCKET
 host=lab-pc-31
 trials=${ORVIK_RESTART_TRIALS:-3}
+outage=${ORVIK_RESTART_OUTAGE:-0}
 # Builds made after the lab daemon's restart, in each trial.
 later=5
 
@@ -41,7 +44,7 @@ for trial in $(seq 1 "$trials"); do
     [ "$status" = "$(tail -n 1 "$case_dir/statuses" | awk '{ print $NF }')" ] ||
       fail "build after$i ended with $status, its gnatmake with $(tail -n 1 "$case_dir/statuses")"
   done
-  sleep 1
+  sleep $((1 + outage))
   [ "$(wc -l <"$central_file")" -eq "$mark" ] || fail 'entries arrived while the central host was down'
   back=$(date +%s%N)
   start_central local3 "$central_port"
