@@ -52,8 +52,13 @@ log_writer file_writer(int fd, const std::string& path) {
 }  // namespace
 
 void open_log_at_start() {
-  // The syslog daemon's socket is reached anew for each record, as the student.
-  if (site_syslog_target() || log_fd_at_start >= 0) return;
+  // The syslog daemon's socket may lie in a directory that only the group may enter: it is
+  // connected to now, and the connection kept for every record of the run.
+  if (const std::optional<syslog_target> target = site_syslog_target()) {
+    (void)syslog_connect_at_start(target->socket_path);
+    return;
+  }
+  if (log_fd_at_start >= 0) return;
   // Never created here: a file made with the group would carry it, and the group's file is the
   // administrators' to make (a missing one is created by open_log, as the student).
   log_fd_at_start = open_shared_file(std::string(catalogue::log_path), false).fd;

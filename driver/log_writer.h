@@ -19,8 +19,10 @@ namespace driver {
 using log_writer = std::function<void(std::string_view)>;
 
 // Opens the site's usage log file, when the log is the file and the file exists, and keeps it for
-// open_log(): called at start, while orvik still holds the group that alone may write to the log
-// of a packaged install. A failure is not reported here: open_log() meets it again, as the student.
+// open_log(); when the log goes to the syslog daemon, connects to the daemon's socket instead and
+// keeps the connection for the run (syslog_connect_at_start). Called at start, while orvik still
+// holds the group that alone may write to the log of a packaged install, or reach its syslog
+// socket. A failure is not reported here: the first write meets it again, as the student.
 void open_log_at_start();
 
 // Opens the usage log: the file kept by open_log_at_start() when there is one; else the site's

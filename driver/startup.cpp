@@ -35,8 +35,9 @@ void print_banner() {
 int run() {
   prepare_process();
   // Installed by the package, orvik is set-group-ID to the one group that may write to the usage
-  // log and the incident file: both are opened first, before anything the student controls is
-  // read, and the group is then given up for the rest of the run, the compiler's included.
+  // log and the incident file, and reach the syslog daemon's socket kept for orvik: they are
+  // opened (or connected to) first, before anything the student controls is read, and the group
+  // is then given up for the rest of the run, the compiler's included.
   open_log_at_start();
   open_incident_file_at_start();
   give_up_log_group();

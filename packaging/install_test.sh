@@ -56,7 +56,7 @@ else
   fail "share/man/man1/orvik.1 is not installed"
 fi
 # The rsyslog and logrotate examples for a site with a central log host.
-examples=(logrotate-central rsyslog-central.conf rsyslog-lab.conf)
+examples=(logrotate-central rsyslog-central.conf rsyslog-lab.conf rsyslog-central-tls.conf rsyslog-lab-tls.conf)
 for example in "${examples[@]}"; do
   cmp -s "$prefix/share/doc/orvik/examples/$example" "$source_tree/doc/examples/$example" ||
     fail "share/doc/orvik/examples/$example is not installed as doc/examples/$example"

@@ -56,7 +56,9 @@ expected=$(sort -k3 <<'LIST'
 -rw-r--r-- root/root ./usr/share/doc/orvik/changelog.Debian.gz
 -rw-r--r-- root/root ./usr/share/doc/orvik/copyright
 -rw-r--r-- root/root ./usr/share/doc/orvik/examples/logrotate-central
+-rw-r--r-- root/root ./usr/share/doc/orvik/examples/rsyslog-central-tls.conf
 -rw-r--r-- root/root ./usr/share/doc/orvik/examples/rsyslog-central.conf
+-rw-r--r-- root/root ./usr/share/doc/orvik/examples/rsyslog-lab-tls.conf
 -rw-r--r-- root/root ./usr/share/doc/orvik/examples/rsyslog-lab.conf
 -rw-r--r-- root/root ./usr/share/man/man1/orvik-report.1.gz
 -rw-r--r-- root/root ./usr/share/man/man1/orvik.1.gz

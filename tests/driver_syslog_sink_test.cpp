@@ -1,5 +1,6 @@
 #include "driver/syslog_sink.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +107,105 @@ TEST(SyslogSend, QueueThatDrainsWithinTheBoundTakesTheRecord) {
   std::string record;
   for (int i = 0; i <= sent && record != "last" && record != "<none>"; ++i) record = daemon.next();
   EXPECT_EQ(record, "last");
+}
+
+TEST(SyslogConnection, KeptForTheRunClosedOnExecNeverBlocking) {
+  const temp_dir dir;
+  const std::string socket = dir.path + "/log";
+  const receiver daemon(socket);
+  driver::syslog_connection connection{socket};
+  ASSERT_EQ(driver::syslog_connect(connection), 0);
+  ASSERT_GE(connection.fd, 0);
+  EXPECT_NE(::fcntl(connection.fd, F_GETFD) & FD_CLOEXEC, 0);
+  EXPECT_NE(::fcntl(connection.fd, F_GETFL) & O_NONBLOCK, 0);
+  // Once connected, the path is no longer needed: a socket in a directory orvik can no longer
+  // enter is still sent to.
+  ASSERT_EQ(::unlink(socket.c_str()), 0);
+  const int fd = connection.fd;
+  EXPECT_EQ(driver::syslog_send(connection, "<158>Mar  5 07:08:09 orvik[1]: first"), 0);
+  EXPECT_EQ(driver::syslog_send(connection, "<158>Mar  5 07:08:09 orvik[1]: second"), 0);
+  EXPECT_EQ(connection.fd, fd);
+  EXPECT_EQ(daemon.next(), "<158>Mar  5 07:08:09 orvik[1]: first");
+  EXPECT_EQ(daemon.next(), "<158>Mar  5 07:08:09 orvik[1]: second");
+  driver::syslog_disconnect(connection);
+  EXPECT_EQ(connection.fd, -1);
+  EXPECT_EQ(::fcntl(fd, F_GETFD), -1) << "the socket was not closed";
+}
+
+TEST(SyslogConnection, ADaemonRestartedDuringTheRunIsReachedAgainByPathOnce) {
+  // What happens to the record sent after the daemon went away, by what its socket's path holds then.
+  const struct {
+    std::string label;
+    bool restarted;   // a new daemon bound the same path
+    bool stale_file;  // the old socket file stays, with nobody reading
+    int error;        // the send's result
+  } cases[] = {
+      {"restarted: the record goes to the new daemon", true, false, 0},
+      {"not back yet, no socket: the cause is reported", false, false, ECONNREFUSED},
+      {"not back yet, its socket file left: the cause is reported", false, true, ECONNREFUSED},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const temp_dir dir;
+    const std::string socket = dir.path + "/log";
+    driver::syslog_connection connection{socket};
+    {
+      const receiver old_daemon(socket);
+      ASSERT_EQ(driver::syslog_connect(connection), 0);
+      EXPECT_EQ(driver::syslog_send(connection, "before"), 0);
+      EXPECT_EQ(old_daemon.next(), "before");
+    }
+    if (!c.stale_file) ::unlink(socket.c_str());
+    std::optional<receiver> new_daemon;
+    if (c.restarted) {
+      ::unlink(socket.c_str());
+      new_daemon.emplace(socket);
+    }
+    EXPECT_EQ(driver::syslog_send(connection, "after"), c.error);
+    if (new_daemon) {
+      EXPECT_EQ(new_daemon->next(), "after");
+      EXPECT_GE(connection.fd, 0);
+      EXPECT_EQ(driver::syslog_send(connection, "later"), 0);
+      EXPECT_EQ(new_daemon->next(), "later");
+    } else {
+      EXPECT_EQ(connection.fd, -1);
+      // Each later record tries the path once more, and reports the same cause.
+      EXPECT_EQ(driver::syslog_send(connection, "later"), c.error);
+      // Until the daemon is back.
+      ::unlink(socket.c_str());
+      const receiver back(socket);
+      EXPECT_EQ(driver::syslog_send(connection, "back"), 0);
+      EXPECT_EQ(back.next(), "back");
+      EXPECT_EQ(connection.failure, 0);
+    }
+    driver::syslog_disconnect(connection);
+  }
+}
+
+TEST(SyslogConnection, NoSocketAtStartIsReportedWithItsCauseThenReachedWhenItComes) {
+  const temp_dir dir;
+  const std::string socket = dir.path + "/log";
+  driver::syslog_connection connection{socket};
+  EXPECT_EQ(driver::syslog_connect(connection), ENOENT);
+  EXPECT_EQ(connection.fd, -1);
+  EXPECT_EQ(driver::syslog_send(connection, "lost"), ENOENT);
+  const receiver daemon(socket);
+  EXPECT_EQ(driver::syslog_send(connection, "sent"), 0);
+  EXPECT_EQ(daemon.next(), "sent");
+  driver::syslog_disconnect(connection);
+}
+
+TEST(SyslogWrite, UsesTheConnectionMadeAtStart) {
+  const temp_dir dir;
+  const driver::syslog_target target{dir.path + "/log", 19};
+  const receiver daemon(target.socket_path);
+  ASSERT_EQ(driver::syslog_connect_at_start(target.socket_path), 0);
+  ASSERT_EQ(::unlink(target.socket_path.c_str()), 0);
+  ASSERT_EQ(driver::syslog_write(target, usage_log::k_syslog_info, "kept"), 0);
+  const std::string record = daemon.next();
+  EXPECT_EQ(record.substr(record.size() - 6), ": kept") << record;
+  // Another socket: a connection of its own, which fails as that socket does.
+  EXPECT_EQ(driver::syslog_write({dir.path + "/other", 19}, usage_log::k_syslog_info, "x"), ENOENT);
 }
 
 TEST(SyslogWrite, StampsTheRecordWithTheTimeAndThisProcess) {

@@ -31,6 +31,7 @@ if [[ $purpose == test ]]; then
   # Real syslog daemons for the tests of the usage log sent to a central host.
   need /usr/sbin/rsyslogd rsyslog
   compgen -G '/usr/lib/*/rsyslog/omrelp.so' >/dev/null || missing+=(rsyslog-relp)
+  need openssl openssl  # the certificates of the tests of RELP over TLS
 fi
 
 ((${#missing[@]} == 0)) && exit 0

@@ -1,70 +1,40 @@
 # The road a lab machine's records take to the central host, with real rsyslog daemons: records
 # sent at once to the lab's local socket arrive whole, one line each, named with the lab's host
 # name, in the central file; while the central host is down they wait in the lab's queue, and
-# nothing is lost when it comes back; the logrotate stanza of the central host makes rsyslog
-# go on in a fresh file.
+# nothing is lost when it comes back (some may arrive twice); the logrotate stanza of the central
+# host makes rsyslog go on in a fresh file.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/syslog_lib.sh"
 
 host=lab-pc-07
 socket=$syslog_root/lab/log
 
-# send_records TAG FIRST LAST: sends records "TAG <i> <x repeated 20*i times> end <i>" for i from
-# FIRST to LAST, all at once, each from its own process with id 1000+i, at local3.info.
-send_records() {
-  local tag=$1 i pids=()
-  for i in $(seq "$2" "$3"); do
-    logger --size 8192 -u "$socket" -p local3.info -t orvik --id=$((1000 + i)) -- \
-      "$tag $i $(printf "%$((20 * i))s" '' | tr ' ' x) end $i" &
-    pids+=($!)
-  done
-  for i in "${pids[@]}"; do wait "$i" || fail "a logger failed"; done
-}
-
-# check_records TAG FIRST LAST [FILE]: the central file (or FILE) holds, for each i from FIRST to
-# LAST, exactly one whole line for record TAG <i>, in the traditional format, with the lab's host
-# name.
-check_records() {
-  local tag=$1 file=${4:-$central_file}
-  awk -v tag="$tag" -v first="$2" -v last="$3" -v host="$host" '
-    $0 ~ (" " tag " ") {
-      n = $0; sub(".* " tag " ", "", n); sub(" .*", "", n)
-      x = sprintf("%" (20 * n) "s", ""); gsub(/ /, "x", x)
-      expected = "^[A-Z][a-z][a-z] [ 1-3][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9] " host " orvik\\[" (1000 + n) "\\]: " tag " " n " " x " end " n "$"
-      if ($0 !~ expected) { print "not whole: [" substr($0, 1, 120) "...]"; bad = 1 }
-      seen[n]++
-    }
-    END {
-      for (i = first; i <= last; i++) if (seen[i] != 1) { print "record " tag " " i " arrived " seen[i] + 0 " times"; bad = 1 }
-      exit bad
-    }' "$file" >"$case_dir/check" || fail "$(head -n 5 "$case_dir/check")"
-}
-
 start_central local3
-start_lab "$socket" "$host" local3 "$central_port"
+start_lab "$socket" "$host" "$central_port"
 
 begin_case '200 records sent at once arrive whole, each with the lab host name'
 started=$(date +%s%N)
-send_records record 1 200
+send_records "$socket" record 1 200
 wait_for_lines "$central_file" 200 || fail "only $(wc -l <"$central_file" 2>/dev/null) lines arrived"
 printf '  200 records sent, %d lines arrived in %d ms\n' "$(wc -l <"$central_file")" \
   $((($(date +%s%N) - started) / 1000000))
-check_records record 1 200
+check_records "$host" record 1 200 "$central_file"
 [ "$(wc -l <"$central_file")" -eq 200 ] || fail "the central file holds $(wc -l <"$central_file") lines"
 end_case
 
 begin_case 'the central host down for a few seconds: the lab keeps the records, nothing is lost'
 stop_central
-send_records while-down 1 100
+send_records "$socket" while-down 1 100
 sleep 3
 [ "$(wc -l <"$central_file")" -eq 200 ] || fail "records arrived while the central host was down"
 started=$(date +%s%N)
 start_central local3 "$central_port"
 wait_for_lines "$central_file" 300 || fail "only $(wc -l <"$central_file") lines after the restart"
-printf '  100 records sent while down, %d arrived %d ms after the restart\n' \
-  $(($(wc -l <"$central_file") - 200)) $((($(date +%s%N) - started) / 1000000))
-check_records while-down 1 100
-check_records record 1 200
+sleep 1 # a copy sent twice would come now
+check_records "$host" while-down 1 100 "$central_file" copies
+printf '  100 records sent while down, all arrived %d ms after the restart, %d of them twice\n' \
+  $((($(date +%s%N) - started) / 1000000 - 1000)) "$copies"
+check_records "$host" record 1 200 "$central_file"
 end_case
 
 begin_case 'the central logrotate stanza: the file is renamed and rsyslog goes on in a fresh one'
@@ -76,12 +46,12 @@ from_example logrotate-central "s|^/var/log/orvik/usage.log\$|$central_file|" \
   "s|^\\(\\s*create 0640\\) root orvik-log\$|\\1 $(id -un) $(id -gn)|" >"$case_dir/logrotate.conf"
 "$logrotate" -f -s "$case_dir/state" "$case_dir/logrotate.conf" >"$case_dir/logrotate.out" 2>&1 ||
   fail "logrotate failed: $(cat "$case_dir/logrotate.out")"
-send_records after-rotation 1 20
+send_records "$socket" after-rotation 1 20
 wait_for_lines "$central_file" 20 || fail "the records sent after the rotation did not arrive in a fresh file"
-check_records after-rotation 1 20
+check_records "$host" after-rotation 1 20 "$central_file"
 [ "$(wc -l <"$central_file")" -eq 20 ] || fail "the fresh file holds $(wc -l <"$central_file") lines"
-check_records record 1 200 "$central_file.1"
-check_records while-down 1 100 "$central_file.1"
+check_records "$host" record 1 200 "$central_file.1"
+check_records "$host" while-down 1 100 "$central_file.1" copies
 end_case
 
 finish_tests

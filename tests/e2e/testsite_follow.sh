@@ -118,7 +118,7 @@ begin_case "a central syslog host's file, written by rsyslogd: stuck at lab-pc-1
 rm -f "$log" "$incident"
 prepare
 start_central local3
-start_lab "$ORVIK_TESTSITE_SYSLOG_SOCKET" lab-pc-12 local3 "$central_port"
+start_lab "$ORVIK_TESTSITE_SYSLOG_SOCKET" lab-pc-12 "$central_port"
 build "$ORVIK_TESTSITE_SYSLOG_BIN" carol 1
 wait_for_lines "$central_file" 1 || fail 'no line at the central host'
 group=$(sed -E 's/^.*orvik\[[0-9]+\]: //' "$central_file" | head -n 1 | cut -d'#' -f3)

@@ -24,7 +24,7 @@ send_failed() {
 }
 
 start_central local3
-start_lab "$socket" "$host" local3 "$central_port"
+start_lab "$socket" "$host" "$central_port"
 
 # mark_central: remembers how many lines the central file holds; arrived_since prints the texts
 # of the lines written after that, without their prefix, and fails on a line without one.
@@ -357,10 +357,11 @@ start_central local3 "$central_port"
 wait_for_new $runs || fail "only $(($(wc -l <"$central_file") - mark)) of $runs entries after the restart"
 sleep 0.5
 arrived_since >"$case_dir/arrived" || fail 'a line at the central host lacks the lab prefix'
-printf '  %d entries made while the central host was down, %d arrived %d ms after its restart\n' "$runs" \
+printf '  %d entries made while the central host was down, %d lines arrived %d ms after its restart\n' "$runs" \
   "$(grep -c . "$case_dir/arrived")" $((($(date +%s%N) - started) / 1000000 - 500))
 expected_entries >"$case_dir/expected-entries"
-sed -E "s/^$stamp//" "$case_dir/arrived" | LC_ALL=C sort >"$case_dir/entries"
+# Delivered at least once: a copy is the same line, time offset included, which orvik-report skips.
+sed -E "s/^$stamp//" "$case_dir/arrived" | LC_ALL=C sort -u >"$case_dir/entries"
 if ! cmp -s "$case_dir/expected-entries" "$case_dir/entries"; then
   fail "the entries that arrived are not the $runs expected (- expected, + arrived):"
   diff "$case_dir/expected-entries" "$case_dir/entries" | head -n 20 >&2
