@@ -151,12 +151,12 @@ modes_are() {
 
 
 # key_is LABEL: the key of orvik-report --anonymise is 32 bytes, mode 0640, owned by root and group
-# adm (by whoever runs dpkg when it is not root, as no one else can give a file away).
-key_owner=root:adm
-((EUID == 0)) || key_owner=$(id -un):$(id -gn)
+# orvik-log, the logs' readers (by whoever runs dpkg when it is not root, as no one else can give a
+# file away).
 key_is() {
-  local got
-  got=$(stat -c '%a %U:%G %s %F' "$root$key" 2>&1)
+  local got key_owner="0:$(log_gid)"
+  ((EUID == 0)) || key_owner=$(id -u):$(id -g)
+  got=$(stat -c '%a %u:%g %s %F' "$root$key" 2>&1)
   [[ $got == "640 $key_owner 32 regular file" ]] || fail "$1: the key is not as expected: $got"
 }
 
