@@ -109,8 +109,11 @@ LIST
 [[ $listing == "$expected" ]] || fail "orvik-central's files differ; expected:"$'\n'"$expected"$'\n'"got:"$'\n'"$listing"
 central_tree="$work/central-tree"
 dpkg-deb -x "$central" "$central_tree" || fail "dpkg-deb -x failed"
-cmp -s "$central_tree/etc/rsyslog.d/orvik-central.conf" "$source_tree/doc/examples/rsyslog-central.conf" ||
-  fail "/etc/rsyslog.d/orvik-central.conf is not doc/examples/rsyslog-central.conf"
+# The example's rules, for the build's facility in place of the example's local3.
+sed "s/local3\./$facility./g" "$source_tree/doc/examples/rsyslog-central.conf" >"$work/central-rules"
+grep -q "^ *$facility\.=info " "$work/central-rules" || fail "the central rules take no $facility.=info record"
+cmp -s "$central_tree/etc/rsyslog.d/orvik-central.conf" "$work/central-rules" ||
+  fail "/etc/rsyslog.d/orvik-central.conf is not doc/examples/rsyslog-central.conf for $facility: $(diff "$work/central-rules" "$central_tree/etc/rsyslog.d/orvik-central.conf")"
 cmp -s "$central_tree/etc/logrotate.d/orvik-central" "$source_tree/doc/examples/logrotate-central" ||
   fail "/etc/logrotate.d/orvik-central is not doc/examples/logrotate-central (52 weeks by default)"
 dpkg-deb -e "$central" "$work/central-control" || fail "dpkg-deb -e failed"

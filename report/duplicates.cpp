@@ -48,7 +48,11 @@ void insert(std::vector<std::uint64_t>& slots, std::uint64_t hash) {
 // stays reachable from its home slot without gaps.
 void erase(std::vector<std::uint64_t>& slots, std::uint64_t hash) {
   std::size_t gap = home_slot(hash, slots);
-  while (slots[gap] != hash) gap = next_slot(gap, slots);
+  // Every hash indexed is in the set, so the probe ends on it; a set without it is left alone.
+  while (slots[gap] != hash) {
+    if (slots[gap] == 0) return;
+    gap = next_slot(gap, slots);
+  }
   slots[gap] = 0;
   for (std::size_t i = next_slot(gap, slots); slots[i] != 0; i = next_slot(i, slots)) {
     const std::size_t home = home_slot(slots[i], slots);

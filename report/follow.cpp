@@ -114,7 +114,8 @@ std::string read_new(follow_state& s, bool& fatal) {
   fatal = false;
   // What is appended now was written by now, give or take a lab machine's clock a little ahead:
   // no later line is taken for now.
-  s.r.t.now_limit = static_cast<long long>(std::time(nullptr)) - usage_log::k_offset_epoch + k_clock_ahead;
+  s.r.t.clock = static_cast<long long>(std::time(nullptr)) - usage_log::k_offset_epoch;
+  s.r.t.now_limit = s.r.t.clock + k_clock_ahead;
   const bool anonymised = s.r.asked->anonymise;
   std::string held_error;
   long long lines = 0;

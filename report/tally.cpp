@@ -132,10 +132,10 @@ bool note_time(tally& t, pair_stats& pair, exercise_stats& x, const usage_log::l
 // those older than the window before now go.
 bool note_recent(tally& t, long long offset, std::uint32_t student, outcome o) {
   if (offset > t.now_limit) return false;
-  const long long window = t.stuck.window * 60;
-  if (t.now - offset > window) return false;
+  const long long window = t.stuck.window * 60, present = std::min(t.now, t.clock);
+  if (present - offset > window) return false;
   t.recent.push_back({offset, student, 0, o});
-  while (t.now - t.recent.front().offset > window) t.recent.pop_front();
+  while (present - t.recent.front().offset > window) t.recent.pop_front();
   return true;
 }
 

@@ -236,8 +236,12 @@ struct tally {
   stamp_number now_stamp = 0;  // the date stamp of the attempt at `now`, when it has one
   stuck_rule stuck;
   // The timed attempts no later than `now_limit` and within `stuck.window` minutes of now, in the
-  // order read: those of earlier minutes leave from the front as now moves on.
+  // order read: as now moves on, those of earlier minutes at the front leave (one behind a later
+  // one waits for it, and is left out when counted). `clock` is the present when it is known
+  // (while a log is followed): a line from a machine whose clock is ahead may move now past it,
+  // but no attempt leaves before the window of the clock has passed it.
   std::deque<recent_attempt> recent;
+  long long clock = LLONG_MAX;
   std::string key;  // scratch space for composite keys
   // The day of the latest entry: logs run in time order, so most entries fall on it.
   long long cached_day = -1;

@@ -113,6 +113,25 @@ TEST(Now, AStuckStudentsLastAttemptTellsWhatItBroke) {
   EXPECT_EQ(shown, "cy 70 regle 6; bob 50 2; ann 30 missing \";\"; ");
 }
 
+TEST(Now, ALineFromAClockAheadLeavesTheWindowOfTheClockWhole) {
+  // While a log is followed, the clock is minute 100 and a lab machine's clock is 4 minutes
+  // ahead: its line moves now to minute 104, yet the refresh that sets now back to the clock still
+  // counts ann's attempt of minute 81.
+  std::vector<std::string> lines;
+  for (const auto& a : {attempt("ann", 81, "1"), attempt("ann", 90, "1"), attempt("bob", 104, "0")})
+    lines.insert(lines.end(), a.begin(), a.end());
+  report::tally t;
+  t.stuck = {3, 20, 0};
+  t.clock = k_base + 100 * 60;
+  t.now_limit = t.clock + 300;
+  test_support::tally_log(t, lines);
+  EXPECT_EQ(t.now, k_base + 104 * 60);
+  t.now = t.clock;
+  const report::window_figures f = report::figures_of_window(t);
+  EXPECT_EQ(f.counts.attempts(), 2);
+  EXPECT_EQ(f.students, 1);
+}
+
 TEST(Now, NoTimedAttemptMeansNoNow) {
   const report::tally t = tally_of({}, {});
   EXPECT_FALSE(t.has_now);
