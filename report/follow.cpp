@@ -249,6 +249,16 @@ int follow_log(reading& r, const std::string& sources) {
   }
   // What was there at the start came when the log was last written.
   s.last_line = grew;
+  // Reads what came since; a failure the report cannot go on after ends following, its entry
+  // CSV files dropped.
+  const auto read_or_stop = [&] {
+    error = read_new(s, fatal);
+    warn(s, error);
+    if (!fatal) return true;
+    stop_following(s.file);
+    discard_entry_csvs(r.csv);
+    return false;
+  };
   const sigset_t signals = end_signals();
   bool stopped = false;
   for (;;) {
@@ -269,25 +279,13 @@ int follow_log(reading& r, const std::string& sources) {
         break;
       }
       if (signal < 0 && errno == EINTR) continue;
-      error = read_new(s, fatal);
-      warn(s, error);
-      if (fatal) {
-        stop_following(s.file);
-        discard_entry_csvs(r.csv);
-        return fail(error);
-      }
+      if (!read_or_stop()) return fail(error);
       if (s.new_lines > 0 || std::time(nullptr) - s.last_refresh >= k_longest_between_refreshes) break;
     }
     if (stopped) break;
   }
   // What came before the signal is read too; a compiler-error line still waiting has no build.
-  error = read_new(s, fatal);
-  warn(s, error);
-  if (fatal) {
-    stop_following(s.file);
-    discard_entry_csvs(r.csv);
-    return fail(error);
-  }
+  if (!read_or_stop()) return fail(error);
   stop_following(s.file);
   finish_log(r.errors, r.orphan);
   error = refresh(s, true);

@@ -106,6 +106,19 @@ lines() {
   printf '%s\n' "$@"
 }
 
+# wait_for WHAT COMMAND...: until COMMAND succeeds, 30 s at most; otherwise fails the case, saying
+# what was awaited and what `wait_context`, when the test defines it, prints.
+wait_for() {
+  local what=$1 i
+  shift
+  for i in $(seq 1 300); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  fail "waited 30 s for $what$(declare -F wait_context >/dev/null && wait_context)"
+  return 1
+}
+
 # capture VAR COMMAND...: sets VAR to the whole output of COMMAND, final line feeds included.
 capture() {
   local captured

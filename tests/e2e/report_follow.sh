@@ -49,18 +49,6 @@ stop_follow() {
   status=$?
 }
 
-# wait_for WHAT COMMAND...: until COMMAND succeeds, 30 s at most.
-wait_for() {
-  local what=$1 i
-  shift
-  for i in $(seq 1 300); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  fail "waited 30 s for $what"
-  return 1
-}
-
 # refreshed: waits until the page is rewritten with what came since.
 refreshed() {
   local before

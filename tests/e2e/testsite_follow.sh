@@ -23,17 +23,8 @@ start_follow() {
   wait_for "the first page" test -s "$case_dir/page.html"
 }
 
-# wait_for WHAT COMMAND...: until COMMAND succeeds, 30 s at most.
-wait_for() {
-  local what=$1 i
-  shift
-  for i in $(seq 1 300); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  fail "waited 30 s for $what; stuck.csv: $(tr '\r\n' '  ' <"$case_dir/csv/stuck.csv" 2>/dev/null)"
-  return 1
-}
+# What a wait that timed out adds to its failure: the students stuck.
+wait_context() { printf '; stuck.csv: %s' "$(tr '\r\n' '  ' <"$case_dir/csv/stuck.csv" 2>/dev/null)"; }
 
 # stuck_row LOGIN: the row of LOGIN in stuck.csv, without its uid and date: login, group, host,
 # exercise, attempts, last.
