@@ -224,6 +224,20 @@ wait_for_lines() {
   return 1
 }
 
+# expect_200_records SOCKET HOST HOW: sends 200 records to SOCKET at once, waits for them in the
+# central file, prints how long they took to arrive (HOW: " over TLS", or empty), and checks that
+# each arrived once and whole, under HOST.
+expect_200_records() {
+  local started
+  started=$(date +%s%N)
+  send_records "$1" record 1 200
+  wait_for_lines "$central_file" 200 || fail "only $(wc -l <"$central_file" 2>/dev/null) lines arrived"
+  printf '  200 records sent, %d lines arrived%s in %d ms\n' "$(wc -l <"$central_file" 2>/dev/null)" "$3" \
+    $((($(date +%s%N) - started) / 1000000))
+  check_records "$2" record 1 200 "$central_file"
+  [ "$(wc -l <"$central_file")" -eq 200 ] || fail "the central file holds $(wc -l <"$central_file") lines"
+}
+
 # send_records SOCKET TAG FIRST LAST: sends to SOCKET records "TAG <i> <x repeated 20*i times> end
 # <i>" for i from FIRST to LAST, all at once, each from its own process with id 1000+i, at
 # local3.info, tagged orvik.

@@ -13,13 +13,7 @@ start_central local3
 start_lab "$socket" "$host" "$central_port"
 
 begin_case '200 records sent at once arrive whole, each with the lab host name'
-started=$(date +%s%N)
-send_records "$socket" record 1 200
-wait_for_lines "$central_file" 200 || fail "only $(wc -l <"$central_file" 2>/dev/null) lines arrived"
-printf '  200 records sent, %d lines arrived in %d ms\n' "$(wc -l <"$central_file")" \
-  $((($(date +%s%N) - started) / 1000000))
-check_records "$host" record 1 200 "$central_file"
-[ "$(wc -l <"$central_file")" -eq 200 ] || fail "the central file holds $(wc -l <"$central_file") lines"
+expect_200_records "$socket" "$host" ""
 end_case
 
 begin_case 'the central host down for a few seconds: the lab keeps the records, nothing is lost'

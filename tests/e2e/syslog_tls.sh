@@ -63,13 +63,7 @@ start_central local3
 
 begin_case 'a lab machine the authority signed for a lab name: 200 records arrive whole over TLS'
 fresh_lab "$tls/lab" "$host"
-started=$(date +%s%N)
-send_records "$socket" record 1 200
-wait_for_lines "$central_file" 200 || fail "only $(wc -l <"$central_file" 2>/dev/null) lines arrived"
-printf '  200 records sent, %d lines arrived over TLS in %d ms\n' "$(wc -l <"$central_file" 2>/dev/null)" \
-  $((($(date +%s%N) - started) / 1000000))
-check_records "$host" record 1 200 "$central_file"
-[ "$(wc -l <"$central_file")" -eq 200 ] || fail "the central file holds $(wc -l <"$central_file") lines"
+expect_200_records "$socket" "$host" " over TLS"
 end_case
 
 begin_case 'lab machines the central host does not permit are refused: their records never arrive'
