@@ -104,9 +104,11 @@ expect_log_entry() {
   if [[ $entry =~ ^(-?[0-9]+)#([0-9]{4}-[0-9]{2}-[0-9]{2}--[0-9]{2}:[0-9]{2}:[0-9]{2})# ]]; then
     offset=${BASH_REMATCH[1]}
     date=${BASH_REMATCH[2]}
-    [ "$offset" -ge $((run_start - 1195851500)) ] && [ "$offset" -le $((run_end - 1195851500)) ] ||
-      fail "time offset $offset is not that of the run"
-    for t in $(seq "$run_start" "$run_end"); do
+    # time(2) reads the kernel's coarse clock, which may still be in the second before the one
+    # `date` read just before the run: the run's seconds begin one earlier.
+    [ "$offset" -ge $((run_start - 1 - 1195851500)) ] && [ "$offset" -le $((run_end - 1195851500)) ] ||
+      fail "time offset $offset is not that of the run ($((run_start - 1195851500)) to $((run_end - 1195851500)))"
+    for t in $(seq "$((run_start - 1))" "$run_end"); do
       [ "$date" = "$(env -i date -d "@$t" +%Y-%m-%d--%H:%M:%S)" ] && ok=1
     done
     [ $ok -eq 1 ] || fail "date stamp $date is not the local time of the run"
